@@ -1,0 +1,166 @@
+#include "platform/vcl/Application.h"
+
+#include "platform/common/Exceptions.h"
+#include "platform/vcl/MessageDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+
+namespace tavo {
+
+namespace {
+
+struct ApplicationState
+{
+    QString title;
+    QString exeFolderOverride;
+    bool terminated = false;
+    bool showMainFormOnTaskbar = false;
+};
+
+ApplicationState &state()
+{
+    static ApplicationState s;
+    return s;
+}
+
+QString withTrailingSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+TavoApplication::TavoApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TavoApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Application::handleException(std::current_exception());
+        return false;
+    }
+}
+
+namespace Application {
+
+QString title()
+{
+    if (!state().title.isEmpty())
+        return state().title;
+    return QCoreApplication::applicationName();
+}
+
+void setTitle(const QString &title)
+{
+    state().title = title;
+}
+
+QString exeFolder()
+{
+    if (!state().exeFolderOverride.isEmpty())
+        return withTrailingSlash(state().exeFolderOverride);
+    return withTrailingSlash(QCoreApplication::applicationDirPath());
+}
+
+void setExeFolderOverride(const QString &folder)
+{
+    state().exeFolderOverride = folder;
+}
+
+QString exeFolderOverride()
+{
+    return state().exeFolderOverride;
+}
+
+QString versionText()
+{
+    return QStringLiteral(TAVO_VERSION_TEXT);
+}
+
+void processMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+QString exceptionMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const tavo::Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Exceção desconhecida.");
+    }
+}
+
+void handleException(std::exception_ptr error)
+{
+    if (!error)
+        return;
+    platformMessageBox(exceptionMessage(error), title(), MsgKind::Error);
+}
+
+void handleException(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const tavo::Exception *>(&error);
+    platformMessageBox(own ? own->message() : QString::fromUtf8(error.what()), title(),
+                       MsgKind::Error);
+}
+
+void showMessage(const QString &text)
+{
+    platformMessageBox(text, title(), MsgKind::Plain);
+}
+
+void terminate()
+{
+    state().terminated = true;
+    QCoreApplication::quit();
+}
+
+bool terminated()
+{
+    return state().terminated;
+}
+
+int run()
+{
+    if (state().terminated)
+        return 0;
+    return QCoreApplication::exec();
+}
+
+void setShowMainFormOnTaskbar(bool on)
+{
+    state().showMainFormOnTaskbar = on;
+}
+
+bool showMainFormOnTaskbar()
+{
+    return state().showMainFormOnTaskbar;
+}
+
+int loadWindowFonts()
+{
+    static const char *const files[] = {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"};
+    const QDir folder(QStringLiteral("/usr/share/wine/fonts"));
+    int loaded = 0;
+    for (const char *file : files) {
+        const QString path = folder.filePath(QString::fromLatin1(file));
+        if (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0)
+            ++loaded;
+    }
+    return loaded;
+}
+
+} // namespace Application
+
+} // namespace tavo
