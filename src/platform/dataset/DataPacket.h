@@ -1,0 +1,82 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMetaType>
+#include <QSharedDataPointer>
+#include <QVariant>
+#include <vector>
+
+namespace tavo {
+
+// Storage of one column. Exactly one of the vectors is used, by type:
+//   text kinds -> text (a null QString is a null value)
+//   Integer, Boolean, Currency (ten-thousandths), Date (serial day) -> ints
+//   Float, DateTime (serial date-time) -> reals
+//   Blob -> blobs
+// Non-text columns keep a null flag per row.
+struct Column
+{
+    FieldType type = FieldType::String;
+    std::vector<QString> text;
+    std::vector<qint64> ints;
+    std::vector<double> reals;
+    std::vector<QByteArray> blobs;
+    std::vector<quint8> nulls;
+
+    void resize(size_t rows);
+    void reserve(size_t rows);
+    bool isNull(size_t row) const;
+};
+
+// The whole content of a client dataset, field definitions and rows, as one value.
+// Stored by column so that 100,000-row debt lists stay compact; implicitly shared.
+class DataPacket
+{
+public:
+    DataPacket();
+    explicit DataPacket(const FieldDefs &fields);
+    DataPacket(const DataPacket &other);
+    DataPacket(DataPacket &&other) noexcept;
+    DataPacket &operator=(const DataPacket &other);
+    DataPacket &operator=(DataPacket &&other) noexcept;
+    ~DataPacket();
+
+    bool isEmpty() const { return rowCount() == 0; }
+    bool hasFields() const;
+    const FieldDefs &fields() const;
+    int fieldCount() const;
+    // Case-insensitive, as field names are in the original datasets; -1 if absent.
+    int indexOf(QStringView name) const;
+
+    int rowCount() const;
+    void reserve(int rows);
+    int appendRow(); // a row of nulls; returns its index
+    void resize(int rows); // new rows are null
+    void removeRow(int row);
+
+    QVariant value(int row, int col) const; // null QVariant for a null value
+    // Converts to the column's kind (text cut to a fixed or sized field's width);
+    // throws EConvertError when it cannot.
+    void setValue(int row, int col, const QVariant &value);
+    bool isNull(int row, int col) const;
+
+    // Direct column access for codecs and bulk work.
+    const Column &column(int col) const;
+    Column &column(int col); // detaches
+
+    bool operator==(const DataPacket &other) const;
+
+private:
+    struct Data;
+    QSharedDataPointer<Data> d;
+};
+
+// Converts a value to what a column of the given kind stores, or throws EConvertError.
+QVariant convertForField(const QVariant &value, FieldType type, int size);
+
+} // namespace tavo
+
+Q_DECLARE_METATYPE(tavo::DataPacket)

@@ -1,0 +1,194 @@
+#include "DBXConnection.h"
+
+#include "platform/common/Exceptions.h"
+#include "platform/wire/Frame.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace tavo {
+
+// ---- TDBXCommand ----
+
+TDBXCommand::TDBXCommand(TDBXConnection *connection) : m_connection(connection) {}
+
+TDBXCommand::~TDBXCommand()
+{
+    if (m_handle == 0 || !m_connection || !m_connection->isOpen())
+        return;
+    try {
+        Request r;
+        r.op = Request::Op::Close;
+        r.handle = m_handle;
+        m_connection->call(r);
+    } catch (...) {
+        // Releasing a handle is best effort: the server frees it with the session anyway.
+    }
+}
+
+void TDBXCommand::Prepare()
+{
+    Request r;
+    r.op = Request::Op::Prepare;
+    r.text = Text;
+    const Response answer = m_connection->call(r);
+    m_params.clear();
+    for (const ParamInfo &info : answer.params) {
+        auto p = std::make_unique<TDBXParameter>();
+        p->Name = info.name;
+        p->DataType = info.kind;
+        p->ParameterDirection = info.direction;
+        p->Value.setKind(info.kind);
+        m_params.push_back(std::move(p));
+    }
+    m_handle = answer.handle;
+    if (m_handle == 0)
+        throw EDBXError(QStringLiteral("O servidor não devolveu o identificador do comando %1").arg(Text));
+}
+
+TDBXParameter &TDBXCommand::Parameter(int position)
+{
+    if (position < 0 || position >= int(m_params.size()))
+        throw EDBXError(QStringLiteral("Parameter index %1 out of range for %2 (%3 parameters)")
+                            .arg(position)
+                            .arg(Text)
+                            .arg(m_params.size()));
+    return *m_params[size_t(position)];
+}
+
+void TDBXCommand::ExecuteUpdate()
+{
+    if (m_handle == 0)
+        throw EDBXError(QStringLiteral("Command %1 is not prepared").arg(Text));
+    Request r;
+    r.op = Request::Op::Execute;
+    r.handle = m_handle;
+    r.values.reserve(qsizetype(m_params.size()));
+    for (const auto &p : m_params)
+        r.values.append(p->ParameterDirection == ParamDirection::Return
+                            ? WireValue{p->DataType, QVariant()}
+                            : p->Value.toWire());
+    const Response answer = m_connection->call(r);
+    if (answer.values.size() != qsizetype(m_params.size()))
+        throw EDBXError(QStringLiteral("Resposta do servidor para %1 com %2 valores; esperados %3")
+                            .arg(Text)
+                            .arg(answer.values.size())
+                            .arg(m_params.size()));
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        TDBXParameter &p = *m_params[i];
+        if (p.ParameterDirection != ParamDirection::In)
+            p.Value.setFromWire(answer.values[qsizetype(i)]);
+    }
+}
+
+// ---- TDBXConnection ----
+
+TDBXConnection::TDBXConnection() = default;
+TDBXConnection::~TDBXConnection() { close(); }
+
+bool TDBXConnection::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void TDBXConnection::close()
+{
+    if (m_socket) {
+        m_socket->abort();
+        m_socket.reset();
+    }
+    m_buffer.clear();
+}
+
+void TDBXConnection::fail(const QString &message)
+{
+    close();
+    throw EDBXError(message);
+}
+
+void TDBXConnection::open(const QString &host, quint16 port,
+                          const QList<std::pair<QString, QString>> &params,
+                          const ConnectTimeouts &timeouts)
+{
+    close();
+    m_timeouts = timeouts;
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->connectToHost(host, port);
+    if (!m_socket->waitForConnected(timeouts.connectMs))
+        fail(QStringLiteral("Não foi possível conectar a %1:%2: %3")
+                 .arg(host)
+                 .arg(port)
+                 .arg(m_socket->errorString()));
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    Request r;
+    r.op = Request::Op::Connect;
+    r.connectParams = params;
+    const int saved = m_timeouts.readMs;
+    m_timeouts.readMs = timeouts.connectMs;
+    try {
+        call(r);
+    } catch (...) {
+        m_timeouts.readMs = saved;
+        close();
+        throw;
+    }
+    m_timeouts.readMs = saved;
+}
+
+TDBXCommand *TDBXConnection::CreateCommand() { return new TDBXCommand(this); }
+
+QByteArray TDBXConnection::readFrame(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const FrameParse f = parseFrame(m_buffer);
+        if (f.status == FrameParse::Ok) {
+            QByteArray payload = f.payload.toByteArray();
+            m_buffer.remove(0, f.frameSize);
+            return payload;
+        }
+        if (f.status == FrameParse::BadRequest)
+            fail(QStringLiteral("Resposta inválida do servidor: %1").arg(f.error));
+        if (deadline.hasExpired())
+            fail(QStringLiteral("O servidor não respondeu em %1 ms").arg(timeoutMs));
+        if (!m_socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0)
+                fail(QStringLiteral("A conexão com o servidor foi perdida: %1").arg(m_socket->errorString()));
+            if (deadline.hasExpired())
+                fail(QStringLiteral("O servidor não respondeu em %1 ms").arg(timeoutMs));
+        }
+        m_buffer.append(m_socket->readAll());
+    }
+}
+
+Response TDBXConnection::call(const Request &request)
+{
+    if (!isOpen())
+        throw EDBXError(QStringLiteral("A conexão com o servidor não está aberta"));
+    ++m_requests;
+    const QByteArray frame = encodeFrame(encodeRequest(request));
+    qint64 written = 0;
+    QDeadlineTimer deadline(m_timeouts.readMs);
+    while (written < frame.size()) {
+        const qint64 n = m_socket->write(frame.constData() + written, frame.size() - written);
+        if (n < 0)
+            fail(QStringLiteral("A conexão com o servidor foi perdida: %1").arg(m_socket->errorString()));
+        written += n;
+    }
+    while (m_socket->bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !m_socket->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            fail(QStringLiteral("Não foi possível enviar ao servidor: %1").arg(m_socket->errorString()));
+    }
+    const QByteArray payload = readFrame(m_timeouts.readMs);
+    Response answer;
+    try {
+        answer = decodeResponse(payload);
+    } catch (const WireError &e) {
+        fail(QStringLiteral("Resposta inválida do servidor: %1").arg(e.message()));
+    }
+    if (!answer.ok)
+        throw EDBXError(answer.error);
+    return answer;
+}
+
+} // namespace tavo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "DBXValue.h"
+#include "platform/wire/Messages.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <utility>
+
+class QTcpSocket;
+
+namespace tavo {
+
+class TDBXConnection;
+
+struct TDBXParameter
+{
+    QString Name;
+    ValueKind DataType = ValueKind::String;
+    ParamDirection ParameterDirection = ParamDirection::In;
+    TDBXValue Value;
+};
+
+// A server-method command: text "Class.Method"; Prepare asks the server for the parameter
+// list and a handle; ExecuteUpdate sends the values and brings back the outputs.
+class TDBXCommand
+{
+public:
+    explicit TDBXCommand(TDBXConnection *connection);
+    TDBXCommand(const TDBXCommand &) = delete;
+    TDBXCommand &operator=(const TDBXCommand &) = delete;
+    ~TDBXCommand(); // tells the server to release the handle, ignoring any error
+
+    QString CommandType;
+    QString Text;
+
+    void Prepare();
+    bool IsPrepared() const { return m_handle != 0; }
+    int ParameterCount() const { return int(m_params.size()); }
+    TDBXParameter &Parameter(int position); // throws EDBXError when out of range
+    void ExecuteUpdate();
+
+private:
+    TDBXConnection *m_connection;
+    qint64 m_handle = 0;
+    std::vector<std::unique_ptr<TDBXParameter>> m_params;
+};
+
+struct ConnectTimeouts
+{
+    int connectMs = 5000;  // TCP connect and the server's answer to connect
+    int readMs = 60000;    // any one answer of the server
+};
+
+// The low-level connection: one TCP connection to the application server, one request
+// and one response at a time, blocking the calling thread with time-outs of its own.
+class TDBXConnection
+{
+public:
+    TDBXConnection();
+    TDBXConnection(const TDBXConnection &) = delete;
+    TDBXConnection &operator=(const TDBXConnection &) = delete;
+    ~TDBXConnection();
+
+    // Connects and sends the connection parameters; throws EDBXError.
+    void open(const QString &host, quint16 port, const QList<std::pair<QString, QString>> &params,
+              const ConnectTimeouts &timeouts);
+    void close();
+    bool isOpen() const;
+
+    TDBXCommand *CreateCommand(); // owned by the caller
+
+    // One exchange; an error answer raises EDBXError with the server's message unchanged.
+    Response call(const Request &request);
+    quint64 requestCount() const { return m_requests; }
+
+private:
+    QByteArray readFrame(int timeoutMs);
+    void fail(const QString &message);
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_buffer;
+    ConnectTimeouts m_timeouts;
+    quint64 m_requests = 0;
+};
+
+} // namespace tavo

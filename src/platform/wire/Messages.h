@@ -1,0 +1,64 @@
+#pragma once
+
+#include "WireValue.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace tavo {
+
+class DataPacket;
+
+// A malformed message: not JSON, or JSON of the wrong shape.
+class WireError : public std::exception
+{
+public:
+    explicit WireError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+struct ParamInfo
+{
+    QString name;
+    ValueKind kind = ValueKind::String;
+    ParamDirection direction = ParamDirection::In;
+    bool operator==(const ParamInfo &) const = default;
+};
+
+struct Request
+{
+    enum class Op { Connect, Prepare, Execute, Close };
+    Op op = Op::Connect;
+    QList<std::pair<QString, QString>> connectParams; // Connect: name=value, in order
+    QString text;                                     // Prepare: "Class.Method"
+    qint64 handle = 0;                                // Execute, Close
+    QList<WireValue> values;                          // Execute: every parameter, by position
+};
+
+struct Response
+{
+    bool ok = true;
+    QString error;            // when !ok: the server's message, shown unchanged
+    qint64 handle = 0;        // Prepare
+    QList<ParamInfo> params;  // Prepare: parameters, then the return value
+    QList<WireValue> values;  // Execute: every parameter after the call, then the result
+};
+
+QByteArray encodeRequest(const Request &request);
+Request decodeRequest(QByteArrayView json); // throws WireError
+QByteArray encodeResponse(const Response &response);
+Response decodeResponse(QByteArrayView json); // throws WireError
+
+// Data packets as JSON: {"fields":[{"name","type","size","required"}...],"rows":[[...]...]}.
+QByteArray encodePacket(const DataPacket &packet);
+DataPacket decodePacket(QByteArrayView json); // throws WireError
+
+} // namespace tavo

@@ -1,0 +1,3 @@
+#include "TdtmPrincipalClient.h"
+
+TAVO_DEFINE_PROXY(TdtmPrincipal, TAVO_PRINCIPAL_METHODS)
