@@ -118,11 +118,11 @@ struct Column {
 
 // Receita, Exercício, Parcela, Vencimento, then the seven amounts.
 const Column kColumns[] = {
-    {"Receita", 36, Qt::AlignLeft},   {"Exercício", 12, Qt::AlignHCenter},
-    {"Parcela", 14, Qt::AlignHCenter}, {"Vencimento", 17, Qt::AlignHCenter},
-    {"Original", 17, Qt::AlignRight}, {"Correção", 16, Qt::AlignRight},
-    {"Multa", 15, Qt::AlignRight},    {"Juros", 15, Qt::AlignRight},
-    {"Honorários", 15, Qt::AlignRight}, {"Desconto", 16, Qt::AlignRight},
+    {"Receita", 39, Qt::AlignLeft},   {"Exercício", 14, Qt::AlignHCenter},
+    {"Parcela", 11, Qt::AlignHCenter}, {"Vencimento", 18, Qt::AlignHCenter},
+    {"Original", 16, Qt::AlignRight}, {"Correção", 15, Qt::AlignRight},
+    {"Multa", 14, Qt::AlignRight},    {"Juros", 14, Qt::AlignRight},
+    {"Honorários", 16, Qt::AlignRight}, {"Desconto", 16, Qt::AlignRight},
     {"Total", 17, Qt::AlignRight},
 };
 constexpr int kColumnCount = int(std::size(kColumns));
@@ -142,7 +142,7 @@ public:
     {
     }
 
-    double slipTop() const { return doc.tipoGuia == GuiaBanco ? 190 : 212; }
+    double slipTop() const { return doc.tipoGuia == GuiaBanco ? 178 : 212; }
 
     void header(int page, int pageCount)
     {
@@ -235,7 +235,7 @@ private:
         c.text(kLeft, kTableTop - 5, kWidth, 4.5, QStringLiteral("Parcelas incluídas neste documento"),
                makeFont(8, true));
         c.fill(kLeft, kTableTop, kWidth, kHeaderRowH, QColor(215, 215, 215));
-        const QFont font = makeFont(6.5, true);
+        const QFont font = makeFont(6, true);
         double x = kLeft;
         for (const Column &col : kColumns) {
             c.text(x + 0.8, kTableTop, col.width - 1.6, kHeaderRowH, QString::fromUtf8(col.title), font,
