@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace tavo::server {
+
+// Everything the boleto document shows for one generated debt number, as plain data.
+struct BoletoCompany
+{
+    int code = 0;
+    QString name;       // the municipality
+    QString cnpj;       // formatted
+    QString febraban;   // 4-digit code of the arrecadação bar code
+    QString padraoGuia; // "F": FEBRABAN arrecadação slip; otherwise a bank slip
+    QString bank;
+    QString agency;
+    QString account;
+};
+
+struct BoletoTaxpayer
+{
+    QString registration; // COD_CNT
+    QString name;
+    QString cnpj;         // formatted
+};
+
+struct BoletoItem
+{
+    int debt = 0;
+    int installment = 0;
+    int tp = 0;
+    QString revenue; // RECEITA of the debt
+    int year = 0;
+    QString tipo;    // TIPO of the installment, trimmed
+    QDate dueDate;   // the installment's own due date when the boleto was made; may be invalid
+    double original = 0.0;
+    double correction = 0.0;
+    double fine = 0.0;
+    double interest = 0.0;
+    double fees = 0.0;
+    double costs = 0.0;
+    double surcharge = 0.0;
+    double discount = 0.0;
+    double total = 0.0; // original + correction + fine + interest + fees + costs + surcharge - discount
+};
+
+struct BoletoRequest
+{
+    int divida = 0;         // the debt number generated for the boleto
+    QDate dueDate;          // VENCI_LAN
+    QDateTime generatedAt;  // server's local time
+    BoletoCompany company;
+    BoletoTaxpayer taxpayer;
+    QList<BoletoItem> items; // in the order received
+    double total = 0.0;      // sum of the items' totals
+};
+
+} // namespace tavo::server

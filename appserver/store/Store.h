@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/dataset/DataPacket.h"
+#include "store/BoletoRequest.h"
+#include "store/CorrectionIndex.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace tavo::server {
+
+class ScopedConnection;
+
+// The server's data store: one SQLite file shared by every session.
+//
+// Call initialize() once, from the main thread, before any session starts. Then each
+// thread that serves sessions creates its own Store (Qt SQL connections may only be used
+// by the thread that opened them); Stores on several threads may write at the same time.
+// Every method throws tavo::Exception with a message meant for the user when it fails.
+//
+// Company codes are the text users type ("007" is company 7); CNPJs are compared by
+// their digits, so punctuation and surrounding blanks do not matter.
+class Store
+{
+public:
+    // Creates the file with schema and demo data when it has none; otherwise leaves it
+    // as it is. Safe to call more than once, also from several processes.
+    static void initialize(const QString &dbFile);
+
+    explicit Store(const QString &dbFile);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // True when the CNPJ belongs to at least one registration of the company, active or not.
+    bool localizaCntCnpj(const QString &empresa, const QString &cnpj);
+    // The company's active registrations with the CNPJ: COD_CNT, NOME_CNT, CNPJ_CNT, ATIVO_CNT.
+    DataPacket recuperaCntCnpj(const QString &empresa, const QString &cnpj);
+    // The registration's open installments in the module, as the debt list record,
+    // with amounts computed as of `today`, in the registration's listing order.
+    DataPacket recuperaPrcDivida(const QString &empresa, const QString &cadastro,
+                                 const QString &modulo, const QDate &today);
+    // Runs one query on a read-only connection; writes of any kind are refused.
+    DataPacket consultas(const QString &sql);
+    // The company record; no row for an unknown company.
+    DataPacket carregaEmpresa(const QString &empresa);
+    // Checks and stores a boleto request (lançamento and items) in one transaction and
+    // returns the new debt number it gets. Installment due dates given in days from
+    // today are fixed with `today`.
+    int geraBoletoWeb(const DataPacket &lan, const DataPacket &itens,
+                      const QDate &today = QDate::currentDate());
+    // What the boleto document needs for a number geraBoletoWeb gave; none when the
+    // number is not a boleto of that company.
+    std::optional<BoletoRequest> boletoRequest(const QString &empresa, int divida);
+
+private:
+    QSqlDatabase db() const;
+    const CorrectionIndex &correctionIndex();
+    QSqlDatabase readOnlyConnection();
+
+    QString m_file;
+    std::unique_ptr<ScopedConnection> m_main;
+    std::unique_ptr<ScopedConnection> m_readOnly; // opened on the first consultas()
+    CorrectionIndex m_index;      // loaded once; the table does not change while serving
+};
+
+} // namespace tavo::server
