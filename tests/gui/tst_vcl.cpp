@@ -8,6 +8,8 @@
 #include "platform/vcl/MessageDialog.h"
 #include "platform/vcl/ShellOpen.h"
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +68,7 @@ private slots:
 
     void exeFolderEndsWithSlash();
     void versionText();
+    void windowFontsAreRegisteredWhenInstalled();
 };
 
 void TestVcl::exceptionLeavingAnEventHandlerIsShown_data()
@@ -236,6 +239,16 @@ void TestVcl::exeFolderEndsWithSlash()
 void TestVcl::versionText()
 {
     QCOMPARE(Application::versionText(), QStringLiteral("7.5.15.2"));
+}
+
+void TestVcl::windowFontsAreRegisteredWhenInstalled()
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")))
+        QSKIP("fonts-wine is not installed");
+    QCOMPARE(Application::loadWindowFonts(), 3);
+    const QStringList families = QFontDatabase::families();
+    QVERIFY(families.contains(QStringLiteral("Tahoma")));
+    QVERIFY(families.contains(QStringLiteral("MS Sans Serif")));
 }
 
 int main(int argc, char **argv)

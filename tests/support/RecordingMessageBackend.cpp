@@ -44,7 +44,7 @@ const char *kindName(tavo::MsgKind kind)
 
 } // namespace
 
-char *toString(const tavo::MessageRequest &request)
+char *tavo::toString(const tavo::MessageRequest &request)
 {
     const QString text = QStringLiteral("{%1, %2, caption \"%3\", text \"%4\", buttons 0x%5}")
                              .arg(request.source == tavo::MsgSource::MsgComponent
@@ -56,7 +56,7 @@ char *toString(const tavo::MessageRequest &request)
     return qstrdup(text.toUtf8().constData());
 }
 
-bool operator==(const tavo::MessageRequest &a, const tavo::MessageRequest &b)
+bool tavo::operator==(const tavo::MessageRequest &a, const tavo::MessageRequest &b)
 {
     return a.source == b.source && a.kind == b.kind && a.caption == b.caption && a.text == b.text
            && a.buttons == b.buttons;

@@ -42,6 +42,8 @@ private:
     std::function<void(const tavo::MessageRequest &)> m_onQuestion;
 };
 
-// Readable output of recorded questions in QCOMPARE failures.
-char *toString(const tavo::MessageRequest &request);
-bool operator==(const tavo::MessageRequest &a, const tavo::MessageRequest &b);
+namespace tavo {
+// Comparison and readable output of recorded questions in QCOMPARE (found by ADL).
+char *toString(const MessageRequest &request);
+bool operator==(const MessageRequest &a, const MessageRequest &b);
+} // namespace tavo
