@@ -1,0 +1,6 @@
+#include "core/ServerMain.h"
+
+int main(int argc, char **argv)
+{
+    return tavo::server::runServer(argc, argv);
+}
