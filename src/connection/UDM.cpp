@@ -1,0 +1,67 @@
+#include "UDM.h"
+
+#include "IniFile.h"
+#include "platform/common/Exceptions.h"
+#include "platform/vcl/Application.h"
+
+namespace tavo {
+
+TDM *DM = nullptr;
+
+ServerAddress readServerAddress(const QString &iniPath)
+{
+    const IniFile ini(iniPath);
+    // TAVO/Servidor wins; QUARO/Servidor is the fallback when TAVO has no such key.
+    const QString quaroHost = ini.readString(QStringLiteral("QUARO"), QStringLiteral("Servidor"), QString());
+    ServerAddress a;
+    a.host = ini.readString(QStringLiteral("TAVO"), QStringLiteral("Servidor"), quaroHost);
+    a.port = ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QString());
+    return a;
+}
+
+QStringList connectionParams(const ServerAddress &address)
+{
+    return QStringList{
+        QStringLiteral("DriverName=DataSnap"),
+        QStringLiteral("HostName=") + (address.host.isEmpty() ? QStringLiteral("localhost") : address.host),
+        QStringLiteral("port=") + address.port,
+        QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode),
+    };
+}
+
+TDM::TDM()
+{
+    DM = this;
+    ConServer.ConnectionName = QStringLiteral("DataSnapCONNECTION");
+    ConServer.DriverName = QStringLiteral("DataSnap");
+    ConServer.KeepConnection = true;
+    ConServer.LoginPrompt = false;
+    // The list kept with the module never takes effect: BeforeConnect rebuilds it.
+    ConServer.Params = QStringList{QStringLiteral("DriverName=DataSnap"), QStringLiteral("HostName=localhost"),
+                                   QStringLiteral("port=3063")};
+    ConServer.BeforeConnect = [this](TSQLConnection &c) { ConServerBeforeConnect(c); };
+    try {
+        ConServer.Open();
+        ServidorAtivo = true;
+    } catch (const std::exception &) {
+        // The cause is not shown: the user is told the server is not active.
+        ServidorAtivo = false;
+        ConServer.Close();
+        msg.Execute(MsgKind::Error, QStringLiteral("O Servidor não está Ativo."));
+    }
+}
+
+TDM::~TDM()
+{
+    ConServer.Close();
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::ConServerBeforeConnect(TSQLConnection &connection)
+{
+    connection.Params = connectionParams(
+        readServerAddress(Application::exeFolder() + QStringLiteral("quaro.ini")));
+}
+
+} // namespace tavo

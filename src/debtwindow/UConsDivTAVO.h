@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/vcl/MessageDialog.h"
+
+#include <QDateTime>
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTableView;
+class QGroupBox;
+class QFrame;
+
+namespace tavo {
+
+class TDateEdit;
+class DebtGridModel;
+class DebtGridDelegate;
+
+// The debt query window: the program's main window. Its show handler finds the taxpayer's
+// registration and loads the open debts; the clerk marks installments and asks for the boleto.
+class TFConsDivTavo : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFConsDivTavo(QWidget *parent = nullptr); // FormCreate
+    ~TFConsDivTavo() override;                         // FormDestroy
+
+    // Set by start-up before the window is shown.
+    QString vEmpresa;
+    QString vCNPJ;
+
+    // ---- components (public, as a form's fields) ----
+    QFrame *pnlRibbonTitulo = nullptr;
+    QLabel *Label2 = nullptr; // "Consulta Débitos .: <name> :."
+    QFrame *pCadastro = nullptr;
+    QListWidget *LSTAno = nullptr; // one checkable entry per run of a fiscal year
+    QGroupBox *RzGroupBox2 = nullptr;
+    QPushButton *btnMarcaTodos = nullptr;
+    QPushButton *btnDesmarcar = nullptr;
+    QPushButton *btnVencidas = nullptr;
+    QPushButton *btnAVencer = nullptr;
+    QLabel *Label1 = nullptr;
+    TDateEdit *edVencimento = nullptr; // the boleto's due date
+    QGroupBox *RzGroupBox4 = nullptr;
+    QPushButton *BtnImprimir = nullptr; // "Gerar Boleto"
+    QPushButton *BtnSair = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    DebtGridModel *dsVis = nullptr;
+    ClientDataSet cdsVis; // the debt list
+    QFrame *Panel1 = nullptr;
+    QLabel *LValorOriginal = nullptr;
+    QLabel *LCorrecao = nullptr;
+    QLabel *LMulta = nullptr;
+    QLabel *LJuros = nullptr;
+    QLabel *LHonorarios = nullptr;
+    QLabel *LDesconto = nullptr;
+    QLabel *LParcelas = nullptr;
+    QLabel *LVencidas = nullptr;
+    QLabel *LAVencer = nullptr;
+    QLabel *lTotal = nullptr;
+    QLabel *lTotalGeral = nullptr;
+    QFrame *RzStatusBar = nullptr;
+    TMsgDialog msg;
+    ClientDataSet cdsEmpresa; // the company record of the last boleto request
+
+    // ---- lookup and load ----
+    void FormShow(); // lookup, then the debt load; closes the window when there is nothing to show
+    void BtnSairClick();
+
+    // ---- marking rules ----
+    void DBGrid1MouseMove(int x, int y); // grid viewport coordinates
+    void DBGrid1CellClick();
+    void DBGrid1TitleClick(int logicalColumn);
+    void btnMarcaTodosClick();
+    void btnDesmarcarClick();
+    void btnVencidasClick();
+    void btnAVencerClick();
+    void LSTAnoChange(int index, bool checked);
+    void MarcaAno(const QString &Ano, bool Check);
+    void MarcaVencidos(const QString &Tipo);
+    void VerificaMarcados(bool Check);
+
+    // ---- boleto request ----
+    void BtnImprimirClick();
+    QDateTime DataHoraServidor();
+    QString SoNumeros(const QString &text) const;
+    void CriaCDSLAN();
+    void CriaCDSITENS();
+    // The 24 values of the lançamento record, in this order.
+    void CarregaCDSLAN(const QVariant &COD_EMP_LAN, const QVariant &COD_LAN, const QVariant &TP_LAN,
+                       const QVariant &DATA_LAN, const QVariant &COD_CAD_LAN,
+                       const QVariant &COD_MOD_LAN, const QVariant &VENCI_LAN,
+                       const QVariant &ESTORNADO_LAN, const QVariant &REQUE_LAN,
+                       const QVariant &FONE_LAN, const QVariant &RG_LAN, const QVariant &CNPJ_LAN,
+                       const QVariant &NPARCE_LAN, const QVariant &TPCALC_LAN,
+                       const QVariant &COD_BAIE_LAN, const QVariant &BAIRRO_LAN,
+                       const QVariant &COD_LOGE_LAN, const QVariant &LOGRA_LAN,
+                       const QVariant &NUMEROE_LAN, const QVariant &CEPE_LAN,
+                       const QVariant &COMPLEE_LAN, const QVariant &COD_CID_LAN,
+                       const QVariant &LOGIN_INC_LAN, const QVariant &DTA_INC_LAN);
+    // The 26 values of an item record, in the table's field order.
+    void CarregaCDSITENS(const QList<QVariant> &values);
+    void LiberaCDSLAN();
+    void LiberaCDSITENS();
+
+    // ---- state, read-only for tests and the boleto request ----
+    const QString &cadastro() const { return vCadastro; }
+    const QString &proprietario() const { return vProprietario; }
+    const QString &modulo() const { return vModulo; }
+    struct Totals
+    {
+        double vOrig = 0, vCorr = 0, vMulta = 0, vJuros = 0, vHono = 0, vDescon = 0, vTotal = 0;
+    };
+    Totals totals() const;
+    QPoint posicaoMouse() const { return PosicaoMouse; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QString vCadastro;
+    QString vProprietario;
+    QString vModulo;
+    double vOrig = 0, vCorr = 0, vMulta = 0, vJuros = 0, vHono = 0, vDescon = 0, vTotal = 0;
+    QPoint PosicaoMouse{-1, -1};
+    bool m_shown = false;
+
+    friend class TFConsDivTavoPrivate;
+};
+
+// The window's single instance; null until start-up creates it and after it is destroyed.
+extern TFConsDivTavo *FConsDivTavo;
+// True from the window's creation until the debt load has ended; clicks on the grid are
+// ignored meanwhile.
+extern bool Carregando;
+// The request tables of the boleto request in progress; null between requests.
+extern ClientDataSet *cdsLAN;
+extern ClientDataSet *cdsITENS;
+
+} // namespace tavo

@@ -1,0 +1,55 @@
+#include "Startup.h"
+
+#include "connection/UDM.h"
+#include "debtwindow/UConsDivTAVO.h"
+#include "diagnostics/PackForm.h"
+#include "platform/common/FormatSettings.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageDialog.h"
+
+#include <memory>
+
+namespace tavo {
+
+QString offlineMessage()
+{
+    return QStringLiteral("Não será possível iniciar o sistema, pois o servidor está OFFLINE.\r"
+                          "Entre em contato com o Administrador da Rede para ativação do Servidor "
+                          "(diradarivo).\r"
+                          "\r"
+                          "O sistema será Finalizado.");
+}
+
+int runStartup(const QStringList &arguments)
+{
+    const QString empresa = arguments.value(0);
+    const QString cnpj = arguments.value(1);
+
+    Application::setShowMainFormOnTaskbar(true);
+    FormatSettings::initFromSystemLocale();
+
+    if (cnpj == QLatin1String("design")) {
+        auto *pkg = new TFrmPKG;
+        pkg->exec();
+        delete pkg;
+    }
+
+    Application::setTitle(QStringLiteral("Consulta Débitos TAVO"));
+
+    auto dm = std::make_unique<TDM>();
+    if (dm->ServidorAtivo) {
+        FConsDivTavo = new TFConsDivTavo;
+        FConsDivTavo->vEmpresa = empresa;
+        FConsDivTavo->vCNPJ = cnpj;
+        FConsDivTavo->show();
+        Application::run();
+        delete FConsDivTavo; // normally gone already: the window frees itself on close
+    } else {
+        platformMessageBox(offlineMessage(), Application::title(), MsgKind::Error);
+        dm.reset();
+        Application::terminate();
+    }
+    return 0;
+}
+
+} // namespace tavo

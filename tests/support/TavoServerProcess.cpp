@@ -1,0 +1,93 @@
+#include "TavoServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+
+namespace tavo::test {
+
+QString serverBinary()
+{
+    return qEnvironmentVariable("TAVO_SERVER_BIN");
+}
+
+TavoServerProcess::TavoServerProcess() = default;
+
+TavoServerProcess::~TavoServerProcess() { stop(); }
+
+bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArgs)
+{
+    stop();
+    const QString bin = serverBinary();
+    if (bin.isEmpty() || !QFile::exists(bin)) {
+        qWarning("TAVO_SERVER_BIN is not set to the tavo-server binary");
+        return false;
+    }
+    m_dbFile = dbFile.isEmpty() ? m_dir.filePath(QStringLiteral("tavo.db")) : dbFile;
+    const QString portFile = m_dir.filePath(QStringLiteral("port"));
+    QFile::remove(portFile);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(bin, QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                                      QStringLiteral("--port"), QStringLiteral("0"),
+                                      QStringLiteral("--db"), m_dbFile,
+                                      QStringLiteral("--port-file"), portFile}
+                              + extraArgs);
+    if (!m_process->waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        QFile f(portFile);
+        if (f.open(QIODevice::ReadOnly)) {
+            m_port = quint16(f.readAll().trimmed().toUInt());
+            if (m_port != 0)
+                return true;
+        }
+        if (m_process->state() == QProcess::NotRunning) {
+            qWarning("tavo-server ended at start: %s", m_process->readAll().constData());
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    qWarning("tavo-server did not come up in time");
+    return false;
+}
+
+void TavoServerProcess::kill()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+void TavoServerProcess::stop()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+}
+
+bool TavoServerProcess::running() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QString TavoServerProcess::output() const
+{
+    return m_process ? QString::fromLocal8Bit(m_process->readAll()) : QString();
+}
+
+void TavoServerProcess::writeClientIni(const QString &folder) const
+{
+    QFile f(folder + QStringLiteral("/quaro.ini"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n").arg(m_port).toUtf8());
+}
+
+} // namespace tavo::test

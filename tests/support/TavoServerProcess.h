@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tavo::test {
+
+// A real tavo-server on a free loopback port with a fresh demo database in a temporary
+// folder. The binary comes from TAVO_SERVER_BIN (set by CTest). Killed when destroyed.
+class TavoServerProcess
+{
+public:
+    TavoServerProcess();
+    ~TavoServerProcess();
+
+    // Starts it and waits until it listens; false (with QWARN) when it did not come up.
+    bool start(const QString &dbFile = QString(), const QStringList &extraArgs = {});
+    void kill(); // SIGKILL, as a crash would
+    void stop();
+    bool running() const;
+
+    quint16 port() const { return m_port; }
+    QString dbFile() const { return m_dbFile; }
+    QString folder() const { return m_dir.path(); }
+    QString output() const; // what the server wrote
+
+    // Writes quaro.ini pointing at this server into `folder` (the client's executable folder).
+    void writeClientIni(const QString &folder) const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    QString m_dbFile;
+    quint16 m_port = 0;
+};
+
+// The path of the tavo-server binary, from TAVO_SERVER_BIN.
+QString serverBinary();
+
+} // namespace tavo::test
