@@ -1,0 +1,13 @@
+# The server's data store on real SQLite files in temporary folders.
+tavo_add_test(tst_store_data
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_data.cpp
+  LIBS tavo_store
+  LABELS unit)
+tavo_add_test(tst_store_queries
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_queries.cpp
+  LIBS tavo_store
+  LABELS unit)
+tavo_add_test(tst_store_boleto
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_boleto.cpp
+  LIBS tavo_store
+  LABELS unit)
