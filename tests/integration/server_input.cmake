@@ -1,0 +1,4 @@
+tavo_add_test(tst_server_input
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_server_input.cpp
+  LIBS tavo_proxies Qt6::Sql
+  LABELS integration)
