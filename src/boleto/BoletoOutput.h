@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/common/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavo {
+
+// The boleto file could not be written.
+class EFCreateError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Where every boleto request writes its PDF: "quaro.pdf" in the executable's folder.
+QString boletoFilePath();
+
+// Replaces the file at `path` with `pdf` as a whole: written beside it, then renamed over
+// it, so that a failed write leaves the earlier boleto as it was. Throws EFCreateError.
+void writeBoletoFile(const QString &path, const QByteArray &pdf);
+
+} // namespace tavo
