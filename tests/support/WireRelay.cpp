@@ -1,0 +1,167 @@
+#include "WireRelay.h"
+
+#include "platform/wire/Frame.h"
+#include "platform/wire/Messages.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QQueue>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace tavo::test {
+
+namespace {
+
+// Splits a byte stream into frames and hands each payload to `onFrame`.
+class FrameReader
+{
+public:
+    template<typename F>
+    void feed(const QByteArray &bytes, F onFrame)
+    {
+        m_buffer += bytes;
+        for (;;) {
+            const FrameParse p = parseFrame(m_buffer);
+            if (p.status != FrameParse::Ok)
+                return;
+            onFrame(p.payload.toByteArray());
+            m_buffer.remove(0, p.frameSize);
+        }
+    }
+
+private:
+    QByteArray m_buffer;
+};
+
+} // namespace
+
+struct WireRelay::Private
+{
+    quint16 targetPort = 0;
+    int delayMs = 0;
+    QThread thread;
+    QObject *context = nullptr;   // lives on `thread`; its work is queued there
+    QTcpServer *server = nullptr; // lives on `thread`
+    quint16 port = 0;
+
+    mutable QMutex mutex;
+    QStringList executed;
+
+    void forward(QTcpSocket *from, QTcpSocket *to)
+    {
+        const QByteArray bytes = from->readAll();
+        if (delayMs <= 0) {
+            to->write(bytes);
+            return;
+        }
+        QPointer<QTcpSocket> target(to);
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, to, [target, bytes] {
+            if (target)
+                target->write(bytes);
+        });
+    }
+
+    void accept()
+    {
+        while (QTcpSocket *client = server->nextPendingConnection()) {
+            auto *upstream = new QTcpSocket(client);
+            auto requests = std::make_shared<FrameReader>();
+            auto responses = std::make_shared<FrameReader>();
+            // One request, one response, in order: the texts of pending prepares and the
+            // handles of pending executes wait here for their answers.
+            auto pending = std::make_shared<QQueue<Request>>();
+            auto handles = std::make_shared<QHash<qint64, QString>>();
+
+            QObject::connect(client, &QTcpSocket::readyRead, client, [=, this] {
+                const QByteArray peek = client->peek(client->bytesAvailable());
+                requests->feed(peek, [&](const QByteArray &payload) {
+                    try {
+                        pending->enqueue(decodeRequest(payload));
+                    } catch (...) {
+                        pending->enqueue(Request{});
+                    }
+                });
+                forward(client, upstream);
+            });
+            QObject::connect(upstream, &QTcpSocket::readyRead, client, [=, this] {
+                const QByteArray peek = upstream->peek(upstream->bytesAvailable());
+                responses->feed(peek, [&](const QByteArray &payload) {
+                    if (pending->isEmpty())
+                        return;
+                    const Request req = pending->dequeue();
+                    Response resp;
+                    try {
+                        resp = decodeResponse(payload);
+                    } catch (...) {
+                        return;
+                    }
+                    if (req.op == Request::Op::Prepare && resp.ok) {
+                        handles->insert(resp.handle, req.text);
+                    } else if (req.op == Request::Op::Execute) {
+                        QMutexLocker lock(&mutex);
+                        executed << handles->value(req.handle);
+                    }
+                });
+                forward(upstream, client);
+            });
+            QObject::connect(client, &QTcpSocket::disconnected, client, [client, upstream] {
+                upstream->disconnectFromHost();
+                client->deleteLater();
+            });
+            QObject::connect(upstream, &QTcpSocket::disconnected, client,
+                             [client] { client->disconnectFromHost(); });
+            upstream->connectToHost(QStringLiteral("127.0.0.1"), targetPort);
+        }
+    }
+};
+
+WireRelay::WireRelay(quint16 targetPort, int delayMsEachWay) : d(std::make_unique<Private>())
+{
+    d->targetPort = targetPort;
+    d->delayMs = delayMsEachWay;
+    d->context = new QObject;
+    d->context->moveToThread(&d->thread);
+    d->thread.start();
+    QMetaObject::invokeMethod(
+        d->context,
+        [this] {
+            d->server = new QTcpServer;
+            QObject::connect(d->server, &QTcpServer::newConnection, d->server, [this] { d->accept(); });
+            d->server->listen(QHostAddress::LocalHost, 0);
+            d->port = d->server->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+WireRelay::~WireRelay()
+{
+    QMetaObject::invokeMethod(
+        d->context,
+        [this] {
+            delete d->server;
+            delete d->context;
+        },
+        Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+}
+
+quint16 WireRelay::port() const { return d->port; }
+
+QStringList WireRelay::executed() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->executed;
+}
+
+void WireRelay::clear()
+{
+    QMutexLocker lock(&d->mutex);
+    d->executed.clear();
+}
+
+} // namespace tavo::test
