@@ -264,8 +264,10 @@ QString stringMember(const JValue &obj, const char *name)
 
 void parse(rapidjson::Document &doc, QByteArrayView json)
 {
-    // Iterative parsing: deep nesting from a hostile peer cannot exhaust the stack.
-    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), size_t(json.size()));
+    // Iterative parsing: deep nesting from a hostile peer cannot exhaust the stack. Full
+    // precision: amounts must come back as the very doubles that were sent.
+    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(json.data(),
+                                                                                  size_t(json.size()));
     if (doc.HasParseError())
         fail(QStringLiteral("JSON inválido na posição %1: %2")
                  .arg(doc.GetErrorOffset())

@@ -1,0 +1,176 @@
+// The client dataset: declared fields, conversions, edit/post, index order, notifications.
+#include "platform/common/Exceptions.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QTest>
+
+using namespace tavo;
+
+namespace {
+
+DataPacket debts()
+{
+    DataPacket p(FieldDefs{{QStringLiteral("MARCA"), FieldType::String, 1},
+                           {QStringLiteral("EXERCICIO"), FieldType::String, 4},
+                           {QStringLiteral("PARCELA"), FieldType::Integer},
+                           {QStringLiteral("VRTOTAL"), FieldType::Float}});
+    const QList<QVariantList> rows{{"S", "2020", 1, 10.0}, {"N", "2019", 2, 20.0},
+                                   {"S", "2019", 3, 30.0}, {"N", "2020", 4, 40.0}};
+    for (const QVariantList &r : rows) {
+        const int i = p.appendRow();
+        for (int c = 0; c < r.size(); ++c)
+            p.setValue(i, c, r[c]);
+    }
+    return p;
+}
+
+struct Counter : DataSetObserver
+{
+    int resets = 0, rows = 0;
+    void dataSetReset() override { ++resets; }
+    void rowChanged(int) override { ++rows; }
+    void currentChanged(int) override {}
+};
+
+} // namespace
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void declaredFieldMissingFromThePacketIsAClearError()
+    {
+        ClientDataSet ds;
+        ds.name = QStringLiteral("cdsVis");
+        ds.addFieldDef(QStringLiteral("MARCA"), FieldType::String, 1);
+        ds.addFieldDef(QStringLiteral("VENC"), FieldType::FixedChar, 1, true);
+        try {
+            ds.setData(debts());
+            QFAIL("opened without VENC");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("cdsVis: Field 'VENC' not found"));
+        }
+        QVERIFY(!ds.active());
+    }
+
+    void declaredFieldsConvertThePacket()
+    {
+        ClientDataSet ds;
+        ds.addFieldDef(QStringLiteral("PARCELA"), FieldType::String, 4); // integer in the packet
+        ds.addFieldDef(QStringLiteral("exercicio"), FieldType::Integer);  // text in the packet, any case
+        ds.setData(debts());
+        QCOMPARE(ds.fieldCount(), 2);
+        QCOMPARE(ds.fieldByName(u"PARCELA").asString(), QStringLiteral("1"));
+        QCOMPARE(ds.fieldByName(u"EXERCICIO").asInteger(), 2020);
+    }
+
+    void assignmentsConvertOrFail_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QVariant>("in");
+        QTest::addColumn<QVariant>("stored"); // invalid: must throw EConvertError
+        QTest::newRow("fixed char cut") << int(FieldType::FixedChar) << 3 << QVariant("ABCDE") << QVariant("ABC");
+        QTest::newRow("text holding an integer") << int(FieldType::Integer) << 0 << QVariant("57") << QVariant(57);
+        QTest::newRow("empty text into integer") << int(FieldType::Integer) << 0 << QVariant("") << QVariant();
+        QTest::newRow("letters into integer") << int(FieldType::Integer) << 0 << QVariant("5a") << QVariant();
+        QTest::newRow("null stays null") << int(FieldType::Integer) << 0 << QVariant() << QVariant();
+        QTest::newRow("date-time into date") << int(FieldType::Date) << 0
+            << QVariant(QDateTime(QDate(2026, 12, 12), QTime(15, 30))) << QVariant(QDate(2026, 12, 12));
+        QTest::newRow("31 February") << int(FieldType::Date) << 0 << QVariant("31/02/2025") << QVariant();
+    }
+
+    void assignmentsConvertOrFail()
+    {
+        QFETCH(int, type);
+        QFETCH(int, size);
+        QFETCH(QVariant, in);
+        QFETCH(QVariant, stored);
+        ClientDataSet ds;
+        ds.addFieldDef(QStringLiteral("F"), FieldType(type), size);
+        ds.createDataSet();
+        ds.append();
+        const bool nullIn = !in.isValid();
+        if (!stored.isValid() && !nullIn) {
+            QVERIFY_THROWS_EXCEPTION(EConvertError, ds.fieldByName(u"F").setValue(in));
+            return;
+        }
+        ds.fieldByName(u"F").setValue(in);
+        ds.post();
+        QCOMPARE(ds.fieldByName(u"F").value(), stored);
+    }
+
+    void requiredFieldBlocksThePostAndCancelDiscardsTheRecord()
+    {
+        ClientDataSet ds;
+        ds.addFieldDef(QStringLiteral("VENC"), FieldType::FixedChar, 1, true);
+        ds.createDataSet();
+        ds.append();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.post());
+        QCOMPARE(ds.state(), ClientDataSet::State::Insert);
+        ds.cancel();
+        QCOMPARE(ds.recordCount(), 0);
+        QCOMPARE(ds.data().rowCount(), 0);
+    }
+
+    void indexOrderIsStableAndEditsDoNotMoveRows()
+    {
+        ClientDataSet ds;
+        ds.setData(debts());
+        ds.setIndexFieldNames(QStringLiteral("MARCA"));
+        QStringList order;
+        for (ds.first(); !ds.eof(); ds.next())
+            order << ds.fieldByName(u"PARCELA").asString();
+        QCOMPARE(order, (QStringList{"2", "4", "1", "3"})); // N before S, packet order kept within
+        QCOMPARE(ds.recNo(), 4);
+        // Marking every row while walking the sorted list reaches every row.
+        int marked = 0;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            ds.edit();
+            ds.fieldByName(u"MARCA").setAsString(QStringLiteral("S"));
+            ds.post();
+            ++marked;
+        }
+        QCOMPARE(marked, 4);
+        ds.first();
+        QCOMPARE(ds.fieldByName(u"PARCELA").asInteger(), 2);
+    }
+
+    void bulkWorkWithControlsDisabledNotifiesOnce()
+    {
+        ClientDataSet ds;
+        ds.setData(debts());
+        Counter counter;
+        ds.addObserver(&counter);
+        ds.disableControls();
+        for (ds.first(); !ds.eof(); ds.next()) {
+            ds.edit();
+            ds.fieldByName(u"MARCA").setAsString(QStringLiteral("N"));
+            ds.post();
+        }
+        ds.enableControls();
+        QCOMPARE(counter.resets, 1);
+        QCOMPARE(counter.rows, 0);
+        ds.edit();
+        ds.fieldByName(u"MARCA").setAsString(QStringLiteral("S"));
+        ds.post();
+        QCOMPARE(counter.rows, 1);
+        ds.removeObserver(&counter);
+    }
+
+    void packetTakenFromTheDataSetIsACopy()
+    {
+        ClientDataSet ds;
+        ds.setData(debts());
+        const DataPacket before = ds.data();
+        ds.edit();
+        ds.fieldByName(u"MARCA").setAsString(QStringLiteral("N"));
+        ds.post();
+        QCOMPARE(before.value(0, 0).toString(), QStringLiteral("S"));
+        QCOMPARE(ds.data().value(0, 0).toString(), QStringLiteral("N"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"

@@ -1,0 +1,157 @@
+// Frames, tagged values and data packets on the wire.
+#include "platform/common/FormatSettings.h"
+#include "platform/dataset/DataPacket.h"
+#include "platform/wire/Frame.h"
+#include "platform/wire/Messages.h"
+
+#include <QTest>
+#include <QtEndian>
+
+using namespace tavo;
+
+namespace {
+
+DataPacket everyKind()
+{
+    DataPacket p(FieldDefs{{QStringLiteral("S"), FieldType::String, 10, false},
+                           {QStringLiteral("F"), FieldType::FixedChar, 3, true},
+                           {QStringLiteral("M"), FieldType::Memo},
+                           {QStringLiteral("I"), FieldType::Integer},
+                           {QStringLiteral("R"), FieldType::Float},
+                           {QStringLiteral("C"), FieldType::Currency},
+                           {QStringLiteral("B"), FieldType::Boolean},
+                           {QStringLiteral("D"), FieldType::Date},
+                           {QStringLiteral("T"), FieldType::DateTime},
+                           {QStringLiteral("X"), FieldType::Blob}});
+    const int r0 = p.appendRow();
+    p.setValue(r0, 0, QStringLiteral("Açúcar \"ç\" \\ /"));
+    p.setValue(r0, 1, QStringLiteral("ABCDEF")); // cut to 3
+    p.setValue(r0, 2, QString(5000, QLatin1Char('m')));
+    p.setValue(r0, 3, -2147483647 - 1);
+    p.setValue(r0, 4, 0.1 + 0.2);
+    p.setValue(r0, 5, 12345678.9999);
+    p.setValue(r0, 6, true);
+    p.setValue(r0, 7, QDate(1899, 12, 29));
+    p.setValue(r0, 8, QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59, 999)));
+    p.setValue(r0, 9, QByteArray("\x00\x01\xff%PDF", 7));
+    p.appendRow(); // all null
+    const int r2 = p.appendRow();
+    p.setValue(r2, 0, QString(QLatin1String(""))); // empty text is not null
+    p.setValue(r2, 9, QByteArray(""));
+    return p;
+}
+
+} // namespace
+
+class TestWire : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frames_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("frameSize");
+        QByteArray ok = encodeFrame("{}");
+        QTest::newRow("empty buffer") << QByteArray() << int(FrameParse::Incomplete) << 0;
+        QTest::newRow("partial header") << ok.left(3) << int(FrameParse::Incomplete) << 0;
+        QTest::newRow("partial payload") << ok.left(5) << int(FrameParse::Incomplete) << 0;
+        QTest::newRow("whole") << ok << int(FrameParse::Ok) << 6;
+        QTest::newRow("whole and the next begun") << ok + ok.left(2) << int(FrameParse::Ok) << 6;
+        QByteArray huge(4, 0);
+        qToBigEndian<quint32>(kDefaultMaxFrame + 1, huge.data());
+        QTest::newRow("over the limit") << huge << int(FrameParse::BadRequest) << 0;
+        QTest::newRow("zero length") << QByteArray(4, 0) << int(FrameParse::BadRequest) << 0;
+    }
+
+    void frames()
+    {
+        QFETCH(QByteArray, buffer);
+        QFETCH(int, status);
+        QFETCH(int, frameSize);
+        const FrameParse f = parseFrame(buffer);
+        QCOMPARE(int(f.status), status);
+        QCOMPARE(int(f.frameSize), frameSize);
+    }
+
+    void packetRoundTripKeepsEveryKindAndNull()
+    {
+        const DataPacket p = everyKind();
+        QCOMPARE(p.value(0, 1).toString(), QStringLiteral("ABC"));
+        const DataPacket back = decodePacket(encodePacket(p));
+        QCOMPARE(back.fields(), p.fields());
+        QCOMPARE(back.rowCount(), 3);
+        for (int c = 0; c < p.fieldCount(); ++c) {
+            QVERIFY(back.isNull(1, c));
+            QCOMPARE(back.value(0, c), p.value(0, c));
+        }
+        QCOMPARE(back.column(5).ints[0], 123456789999LL); // currency exact
+        QVERIFY(!back.isNull(2, 0));
+        QCOMPARE(back.value(2, 0).toString(), QString());
+        QVERIFY(!back.isNull(2, 9));
+        QVERIFY(back == p);
+    }
+
+    void valuesRoundTripInRequests()
+    {
+        Request r;
+        r.op = Request::Op::Execute;
+        r.handle = 42;
+        r.values = {WireValue{ValueKind::String, QStringLiteral("ção")},
+                    WireValue{ValueKind::Integer, -7},
+                    WireValue{ValueKind::Boolean, true},
+                    WireValue{ValueKind::Double, 1e-300},
+                    WireValue{ValueKind::Currency, QVariant::fromValue(Currency{-9223372036854775807LL})},
+                    WireValue{ValueKind::DateTime, -1.25},
+                    WireValue{ValueKind::Variant, QVariant::fromValue(everyKind())},
+                    WireValue{ValueKind::Variant, QVariant(QByteArray("bytes"))},
+                    WireValue{ValueKind::Variant, QVariant()},
+                    WireValue{ValueKind::DataSet, QVariant::fromValue(everyKind())},
+                    WireValue{ValueKind::JSONArray, QJsonArray{1, QStringLiteral("a"), QJsonArray{}}},
+                    WireValue{ValueKind::String, QVariant()}};
+        const Request back = decodeRequest(encodeRequest(r));
+        QCOMPARE(back.handle, 42);
+        QCOMPARE(back.values.size(), r.values.size());
+        for (int i = 0; i < r.values.size(); ++i) {
+            QCOMPARE(back.values[i].kind, r.values[i].kind);
+            if (r.values[i].data.userType() == qMetaTypeId<DataPacket>())
+                QVERIFY(back.values[i].data.value<DataPacket>() == r.values[i].data.value<DataPacket>());
+            else if (r.values[i].kind == ValueKind::Currency)
+                QCOMPARE(back.values[i].data.value<Currency>(), r.values[i].data.value<Currency>());
+            else
+                QCOMPARE(back.values[i].data, r.values[i].data);
+        }
+    }
+
+    void malformedPacketsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("not JSON") << QByteArray("{\"fields\":[");
+        QTest::newRow("no rows") << QByteArray("{\"fields\":[]}");
+        QTest::newRow("unknown type") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"money\"}],\"rows\":[]}");
+        QTest::newRow("short row") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[]]}");
+        QTest::newRow("text in integer") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[\"1\"]]}");
+        QTest::newRow("integer over 32 bits") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[4294967296]]}");
+        QTest::newRow("31 February") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"date\"}],\"rows\":[[\"2025-02-31\"]]}");
+        QTest::newRow("bad base64") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"blob\"}],\"rows\":[[\"@@@\"]]}");
+        QTest::newRow("negative size") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"string\",\"size\":-1}],\"rows\":[]}");
+        QTest::newRow("nameless field") << QByteArray("{\"fields\":[{\"name\":\"\",\"type\":\"string\"}],\"rows\":[]}");
+    }
+
+    void malformedPacketsAreRefused()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(WireError, decodePacket(json));
+    }
+
+    void nonFiniteNumbersAreNotSent()
+    {
+        DataPacket p(FieldDefs{{QStringLiteral("R"), FieldType::Float}});
+        p.setValue(p.appendRow(), 0, std::numeric_limits<double>::quiet_NaN());
+        QVERIFY_THROWS_EXCEPTION(WireError, encodePacket(p));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWire)
+#include "tst_wire.moc"
