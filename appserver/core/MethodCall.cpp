@@ -78,6 +78,9 @@ struct HandlerTable
         registerTaxpayerMethods(add);
         registerFinanceMethods(add);
         registerBoletoMethods(add);
+        registerCalendarMethods(add);
+        registerCatalogMethods(add);
+        registerBarcodeMethods(add);
     }
 };
 
@@ -87,10 +90,20 @@ const HandlerTable &table()
     return t;
 }
 
+MethodHandler &everyMethodHandler()
+{
+    static MethodHandler h;
+    return h;
+}
+
 } // namespace
+
+void answerEveryMethodWith(MethodHandler handler) { everyMethodHandler() = std::move(handler); }
 
 const MethodHandler *findHandler(const QString &commandText)
 {
+    if (everyMethodHandler())
+        return &everyMethodHandler();
     const auto &h = table().handlers;
     const auto it = h.constFind(commandText);
     return it == h.cend() ? nullptr : &it.value();

@@ -74,5 +74,12 @@ bool isRefusedMethod(const QString &methodName);
 void registerTaxpayerMethods(const std::function<void(const QString &, MethodHandler)> &add);
 void registerFinanceMethods(const std::function<void(const QString &, MethodHandler)> &add);
 void registerBoletoMethods(const std::function<void(const QString &, MethodHandler)> &add);
+void registerCalendarMethods(const std::function<void(const QString &, MethodHandler)> &add);
+void registerCatalogMethods(const std::function<void(const QString &, MethodHandler)> &add);
+void registerBarcodeMethods(const std::function<void(const QString &, MethodHandler)> &add);
+
+// Makes findHandler answer every method with `handler`, for a server built to exercise the
+// wire (the test echo server). Call before the first session starts.
+void answerEveryMethodWith(MethodHandler handler);
 
 } // namespace tavo::server

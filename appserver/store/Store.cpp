@@ -2,6 +2,7 @@
 
 #include "platform/common/Exceptions.h"
 #include "store/DemoData.h"
+#include "store/MunicipalHolidays.h"
 #include "store/Schema.h"
 #include "store/SqlSupport.h"
 
@@ -37,6 +38,7 @@ void Store::initialize(const QString &dbFile)
                                        "este servidor usa a versão %3.")
                             .arg(dbFile).arg(version).arg(kSchemaVersion));
     }
+    ensureMunicipalHolidays(db);
     transaction.commit();
 }
 

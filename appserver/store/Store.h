@@ -56,6 +56,19 @@ public:
     // number is not a boleto of that company.
     std::optional<BoletoRequest> boletoRequest(const QString &empresa, int divida);
 
+    // The smaller catalog methods (CatalogQueries.cpp). Unknown or malformed codes match
+    // nothing, as in the lookups above, except where "throws" says otherwise.
+    // Debts with an open installment among the company's registrations with the CNPJ.
+    int cnpjTemDivida(const QString &empresa, const QString &cnpj);
+    // True when the registration has an open installment in the module.
+    bool cadastroTemDivida(const QString &empresa, const QString &modulo, const QString &cadastro);
+    // The company's CNPJ as registered; throws for an unknown company.
+    QString recuperaCnpjEmpresa(const QString &empresa);
+    // The company's collection agreements, one row each: FEBRABAN arrecadação and bank slip.
+    DataPacket carregaConvenios(const QString &empresa);
+    // The company's own (municipal) holidays in `year`; throws for an unknown company.
+    QList<QDate> feriadosMunicipais(const QString &empresa, int year);
+
 private:
     QSqlDatabase db() const;
     const CorrectionIndex &correctionIndex();

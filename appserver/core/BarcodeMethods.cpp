@@ -1,0 +1,77 @@
+// The arrecadação bar code as the boleto prints it, for callers that number their own slips.
+#include "boleto/BarcodeRules.h"
+#include "core/Calendar.h"
+#include "core/HandlerSupport.h"
+#include "platform/common/Exceptions.h"
+
+#include <stdexcept>
+
+namespace tavo::server {
+
+namespace {
+
+QString febrabanCode(MethodCall &call, int pos)
+{
+    const QString code = call.string(pos).trimmed();
+    if (code.size() != 4 || boleto::digitsOnly(code) != code)
+        throw Exception(QStringLiteral("%1: %2 deve ter 4 dígitos, recebido \"%3\"")
+                            .arg(call.method().methodName, call.method().params[pos].name, code));
+    return code;
+}
+
+// Segment 2 (saneamento) for the water module when the company has a water code;
+// segment 1 (prefeituras) for everything else, as the boleto uses.
+int segundoDigito(MethodCall &call)
+{
+    const QString tpAgua = call.string(2).trimmed();
+    const QString modulo = call.string(3).trimmed();
+    if (!tpAgua.isEmpty() && modulo == tpAgua) {
+        febrabanCode(call, 0);
+        return 2;
+    }
+    if (!call.string(1).trimmed().isEmpty())
+        febrabanCode(call, 1);
+    return 1;
+}
+
+QString codigoBarraArrecadacao(MethodCall &call)
+{
+    const QString &name = call.method().methodName;
+    const QString segment = call.string(0).trimmed();
+    if (segment.size() != 1 || !segment[0].isDigit() || segment[0] == u'0')
+        throw Exception(QStringLiteral("%1: SegundoDigito deve ser um dígito de 1 a 9, recebido \"%2\"")
+                            .arg(name, call.string(0)));
+    bool ok = false;
+    const qint64 divida = call.string(6).trimmed().toLongLong(&ok);
+    if (!ok || divida < 0)
+        throw Exception(QStringLiteral("%1: número de dívida inválido \"%2\"").arg(name, call.string(6)));
+    const QDate vencimento = parseUserDate(call.string(9));
+    if (!vencimento.isValid())
+        throw Exception(QStringLiteral("%1: vencimento inválido \"%2\" (use dd/mm/aaaa)")
+                            .arg(name, call.string(9)));
+    const qint64 units = call.currency(11).units;
+    if (units < 0)
+        throw Exception(QStringLiteral("%1: o valor não pode ser negativo").arg(name));
+
+    boleto::ArrecadacaoFields fields;
+    fields.segmento = segment[0];
+    fields.orgao = febrabanCode(call, segment == QLatin1String("2") ? 4 : 3);
+    fields.cents = (units + 50) / 100; // half a cent up, as the boleto rounds its total
+    try {
+        fields.campoLivre = boleto::arrecadacaoCampoLivre(divida, vencimento);
+        return boleto::arrecadacaoBarcode(fields);
+    } catch (const std::invalid_argument &e) {
+        throw Exception(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace
+
+void registerBarcodeMethods(const AddHandler &add)
+{
+    addForEveryClass(add, "_SegundoDigito", [](MethodCall &call) { call.setResult(segundoDigito(call)); });
+    addForEveryClass(add, "_CodigodebarraArrecadacao",
+                     [](MethodCall &call) { call.setResult(codigoBarraArrecadacao(call)); });
+}
+
+} // namespace tavo::server
