@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MarkingRules.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/vcl/MessageDialog.h"
 
@@ -73,6 +74,9 @@ public:
     // ---- lookup and load ----
     void FormShow(); // lookup, then the debt load; closes the window when there is nothing to show
     void BtnSairClick();
+    // Opens the received debt list in cdsVis and prepares it: marks, due states, the year
+    // list, the counters and the grand total. False when the list is empty.
+    bool showDebtList(const DataPacket &packet);
 
     // ---- marking rules ----
     void DBGrid1MouseMove(int x, int y); // grid viewport coordinates
@@ -114,23 +118,35 @@ public:
     const QString &cadastro() const { return vCadastro; }
     const QString &proprietario() const { return vProprietario; }
     const QString &modulo() const { return vModulo; }
-    struct Totals
-    {
-        double vOrig = 0, vCorr = 0, vMulta = 0, vJuros = 0, vHono = 0, vDescon = 0, vTotal = 0;
-    };
-    Totals totals() const;
+    using Totals = MarkTotals;
+    Totals totals() const { return m_totals; }
     QPoint posicaoMouse() const { return PosicaoMouse; }
+
+    // The window's design size (client area).
+    static constexpr int kWidth = 865;
+    static constexpr int kHeight = 562;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildLayout();
+    void buildTopPanel();
+    void buildGrid();
+    void buildSummaryPanel();
+    void connectHandlers();
+    bool LocalizaContribuinte(); // the lookup half of FormShow; false: nothing to show
+    void CarregaDebitos();       // the load half of FormShow
+    void MostraTotais();         // the seven labels from the seven totals
+    MarkingRules rules() { return MarkingRules(cdsVis, m_totals); }
+
     QString vCadastro;
     QString vProprietario;
     QString vModulo;
-    double vOrig = 0, vCorr = 0, vMulta = 0, vJuros = 0, vHono = 0, vDescon = 0, vTotal = 0;
-    QPoint PosicaoMouse{-1, -1};
+    MarkTotals m_totals; // vOrig, vCorr, vMulta, vJuros, vHono, vDescon, vTotal
+    QPoint PosicaoMouse{0, 0};
     bool m_shown = false;
 
     friend class TFConsDivTavoPrivate;
