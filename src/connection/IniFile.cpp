@@ -48,6 +48,13 @@ IniFile::IniFile(const QString &path)
         parse(decode(file.readAll()));
 }
 
+IniFile IniFile::fromBytes(const QByteArray &bytes)
+{
+    IniFile ini{QString()};
+    ini.parse(decode(bytes));
+    return ini;
+}
+
 QString IniFile::decode(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))

@@ -18,6 +18,8 @@ public:
     static constexpr int maxValueLength = 2047;
 
     explicit IniFile(const QString &path);
+    // The same reading rules over bytes already in memory.
+    static IniFile fromBytes(const QByteArray &bytes);
 
     // The value of `key` in `section`; nullopt when the file, section or key is missing,
     // or the key's line has no '='. A key with nothing after '=' gives an empty text.
