@@ -13,6 +13,12 @@
 #include <QString>
 #include <QVariant>
 
+namespace tavo {
+// Reads a proxy's private command fields; defined where needed (the catalog tests).
+template <typename Proxy>
+struct ProxyFields;
+} // namespace tavo
+
 // clang-format off
 #define TAVO_TYPE_In_String const QString &
 #define TAVO_TYPE_InOut_String QString &
@@ -86,6 +92,7 @@
         tavo::TDBXConnection *FDBXConnection = nullptr; \
         bool FInstanceOwner = true; \
     private: \
+        template <typename> friend struct tavo::ProxyFields; \
         LIST(TAVO_PROXY_COMMAND_FIELD) \
     };
 

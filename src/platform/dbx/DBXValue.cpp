@@ -111,19 +111,27 @@ QVariant TDBXValue::AsVariant() const
 
 void TDBXValue::SetDBXReader(ClientDataSet *dataSet, bool instanceOwner)
 {
+    // Handed in again: kept alive through the reset, and still ours if it was.
+    const bool ownedAlready = dataSet && dataSet == m_dataSet && m_ownsDataSet;
+    if (ownedAlready)
+        m_ownsDataSet = false;
     reset(ValueKind::DataSet);
     m_dataSet = dataSet;
-    m_ownsDataSet = instanceOwner;
+    m_ownsDataSet = instanceOwner || ownedAlready;
     if (dataSet)
         m_value.data = QVariant::fromValue(dataSet->data());
 }
 
 void TDBXValue::SetJSONValue(QJsonArray *array, bool instanceOwner)
 {
+    // Handed in again: kept alive through the reset, and still ours if it was.
+    const bool ownedAlready = array && array == m_ownedJson.get();
+    if (ownedAlready)
+        (void)m_ownedJson.release();
     reset(ValueKind::JSONArray);
     if (array)
         m_value.data = *array;
-    if (instanceOwner)
+    if (instanceOwner || ownedAlready)
         m_ownedJson.reset(array);
 }
 

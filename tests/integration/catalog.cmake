@@ -1,0 +1,13 @@
+# The method catalog over the real wire: a test-only server that records what arrives and
+# answers by kind, the proxies' shape, and tavo-call against the real tavo-server.
+add_executable(tavo-echo-server ${CMAKE_CURRENT_LIST_DIR}/echo_server.cpp)
+target_link_libraries(tavo-echo-server PRIVATE tavo_appserver)
+
+tavo_add_test(tst_catalog_wire
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_catalog_wire.cpp ${CMAKE_CURRENT_LIST_DIR}/EchoLog.cpp
+  LIBS tavo_proxies
+  LABELS integration)
+add_dependencies(tst_catalog_wire tavo-echo-server)
+set_property(TEST tst_catalog_wire APPEND PROPERTY ENVIRONMENT
+  "TAVO_ECHO_SERVER_BIN=$<TARGET_FILE:tavo-echo-server>")
+

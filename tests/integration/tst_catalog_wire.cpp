@@ -1,0 +1,386 @@
+// The proxies over the real wire, against tavo-echo-server: which value goes to which
+// position with which kind, what comes back into in/out variables and results, command
+// reuse, and who frees a dataset or JSON array that passes through a call.
+#include "EchoLog.h"
+#include "ProxyFields.h"
+#include "platform/common/Exceptions.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/wire/Messages.h"
+#include "server/UClassePrincipal.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include <functional>
+#include <limits>
+
+using namespace tavo;
+using tavo::test::recorded;
+
+namespace {
+
+struct Proxies
+{
+    explicit Proxies(TDBXConnection *c) : caixa(c), fin(c), pri(c) {}
+    TdtmFrenteCaixaClient caixa;
+    TdtmFinanceiroClient fin;
+    TdtmPrincipalClient pri;
+};
+
+// One call: makes it and checks what the proxy read back; then what the server recorded.
+struct CallCase
+{
+    std::function<void(Proxies &)> call;
+    QString method;
+    QJsonArray values;
+};
+
+DataPacket onePacket(const QString &text)
+{
+    DataPacket p(FieldDefs{FieldDef{QStringLiteral("NOME"), FieldType::String, 20, false},
+                           FieldDef{QStringLiteral("VALOR"), FieldType::Currency, 0, false}});
+    const int row = p.appendRow();
+    p.setValue(row, 0, text);
+    p.setValue(row, 1, 1.5);
+    return p;
+}
+
+QJsonObject packetRecord(const DataPacket &p)
+{
+    return QJsonObject{{QStringLiteral("packet"), QJsonDocument::fromJson(encodePacket(p)).object()}};
+}
+
+// The echo server's answer to a variant result when the session sent no variant yet.
+void checkDefaultPacket(const QVariant &v, const QString &method, int pos)
+{
+    QVERIFY(v.canConvert<DataPacket>());
+    const DataPacket p = v.value<DataPacket>();
+    QCOMPARE(p.rowCount(), 1);
+    QCOMPARE(p.value(0, 0).toString(), method);
+    QCOMPARE(p.value(0, 1).toInt(), pos);
+}
+
+// QJsonArray's + appends one element; this joins arrays.
+QJsonArray operator|(QJsonArray a, const QJsonArray &b)
+{
+    for (const QJsonValue &v : b)
+        a.append(v);
+    return a;
+}
+
+QJsonArray strings(int from, int to, const char *dir = "in")
+{
+    QJsonArray a;
+    for (int i = from; i <= to; ++i)
+        a.append(recorded(i, dir, "string", QStringLiteral("v%1").arg(i)));
+    return a;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CallCase)
+
+class TestCatalogWire : public QObject
+{
+    Q_OBJECT
+
+private:
+    test::EchoServer m_server;
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+
+    void callShapes_data();
+    void callShapes();
+    void dateTimeRoundTrip_data();
+    void dateTimeRoundTrip();
+    void secondCallReusesPreparedCommand();
+    void ownership_data();
+    void ownership();
+    void refusedMethodReachesCaller();
+};
+
+void TestCatalogWire::callShapes_data()
+{
+    QTest::addColumn<CallCase>("c");
+
+    // Neither parameters nor result: prepared and executed, nothing written or read.
+    QTest::newRow("_ReconectarSGBD") << CallCase{[](Proxies &p) { p.pri._ReconectarSGBD(); },
+                                                 "TdtmPrincipal._ReconectarSGBD", {}};
+    QTest::newRow("LiberaCurConnection") << CallCase{[](Proxies &p) { p.caixa.LiberaCurConnection(); },
+                                                     "TdtmFrenteCaixa.LiberaCurConnection", {}};
+    QTest::newRow("_CarregaVariaveis") << CallCase{[](Proxies &p) { p.fin._CarregaVariaveis(); },
+                                                   "TdtmFinanceiro._CarregaVariaveis", {}};
+
+    // Result only, at position 0.
+    QTest::newRow("_GetCaixas") << CallCase{
+        [](Proxies &p) { checkDefaultPacket(p.caixa._GetCaixas(), "TdtmFrenteCaixa._GetCaixas", 0); },
+        "TdtmFrenteCaixa._GetCaixas", {}};
+    QTest::newRow("_VerificaConfiguracoes") << CallCase{
+        [](Proxies &p) { QCOMPARE(p.caixa._VerificaConfiguracoes(), QStringLiteral("result@0")); },
+        "TdtmFrenteCaixa._VerificaConfiguracoes", {}};
+    QTest::newRow("_Get_IPCliente") << CallCase{
+        [](Proxies &p) { QCOMPARE(p.fin._Get_IPCliente(), QStringLiteral("result@0")); },
+        "TdtmFinanceiro._Get_IPCliente", {}};
+    QTest::newRow("_GetHorario") << CallCase{
+        [](Proxies &p) {
+            QCOMPARE(p.pri._GetHorario(), QDateTime(QDate(1850, 6, 15), QTime(13, 45, 30, 250)));
+        },
+        "TdtmPrincipal._GetHorario", {}};
+
+    // In/out parameters come back from their own positions, before the result.
+    QTest::newRow("_VerificaContribuintes") << CallCase{
+        [](Proxies &p) {
+            QString cadastro = QStringLiteral("v15"), modulo = QStringLiteral("v16");
+            QVERIFY(p.fin._VerificaContribuintes("v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9",
+                                                 "v10", "v11", "v12", "v13", "v14", cadastro, modulo));
+            QCOMPARE(cadastro, QStringLiteral("echo:v15"));
+            QCOMPARE(modulo, QStringLiteral("echo:v16"));
+        },
+        "TdtmFinanceiro._VerificaContribuintes", strings(0, 14) | strings(15, 16, "inout")};
+    QTest::newRow("_RecuperaBoletoWEBFX") << CallCase{
+        [](Proxies &p) {
+            QString barra = QStringLiteral("v7");
+            // The result is the last string the server got: Barra as sent, at position 8.
+            QCOMPARE(p.fin._RecuperaBoletoWEBFX("v0", "v1", "v2", "v3", "v4", "v5", -7, barra),
+                     QStringLiteral("v7"));
+            QCOMPARE(barra, QStringLiteral("echo:v7"));
+        },
+        "TdtmFinanceiro._RecuperaBoletoWEBFX",
+        strings(0, 5) | QJsonArray{recorded(6, "in", "integer", -7)} | strings(7, 7, "inout")};
+    QTest::newRow("_AtualizaContribuinte") << CallCase{
+        [](Proxies &p) {
+            QString codCnt = QStringLiteral("1001");
+            QCOMPARE(p.pri._AtualizaContribuinte(QVariant::fromValue(onePacket("Ana")), codCnt), 1002);
+            QCOMPARE(codCnt, QStringLiteral("echo:1001"));
+        },
+        "TdtmPrincipal._AtualizaContribuinte",
+        {recorded(0, "in", "variant", packetRecord(onePacket("Ana"))),
+         recorded(1, "inout", "string", "1001")}};
+
+    // TipoGuia travels as its decimal text.
+    for (int tipo : {1, 0}) {
+        QTest::addRow("_RecuperaBoletoQUARO TipoGuia %d", tipo) << CallCase{
+            [tipo](Proxies &p) {
+                checkDefaultPacket(p.fin._RecuperaBoletoQUARO("v0", "v1", "v2", "v3", "v4", tipo),
+                                   "TdtmFinanceiro._RecuperaBoletoQUARO", 6);
+            },
+            "TdtmFinanceiro._RecuperaBoletoQUARO",
+            strings(0, 4) | QJsonArray{recorded(5, "in", "string", QString::number(tipo))}};
+    }
+
+    QTest::newRow("_ValoresAtualizacao") << CallCase{
+        [](Proxies &p) {
+            const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+            checkDefaultPacket(p.fin._ValoresAtualizacao(lo, -1, 0, 1, 2, 3, 4, hi, "v8", "v9", "v10",
+                                                         "", 0.1, -1e300),
+                               "TdtmFinanceiro._ValoresAtualizacao", 14);
+        },
+        "TdtmFinanceiro._ValoresAtualizacao",
+        QJsonArray{recorded(0, "in", "integer", std::numeric_limits<int>::min()),
+                   recorded(1, "in", "integer", -1), recorded(2, "in", "integer", 0),
+                   recorded(3, "in", "integer", 1), recorded(4, "in", "integer", 2),
+                   recorded(5, "in", "integer", 3), recorded(6, "in", "integer", 4),
+                   recorded(7, "in", "integer", std::numeric_limits<int>::max())}
+            | strings(8, 10)
+            | QJsonArray{recorded(11, "in", "string", ""), recorded(12, "in", "double", 0.1),
+                         recorded(13, "in", "double", -1e300)}};
+
+    // Currency is exact to the ten-thousandth both ways; the result is Juros sent back.
+    QTest::newRow("currency") << CallCase{
+        [](Proxies &p) {
+            QCOMPARE(p.fin._CalculaHonorarios("1", Currency{123456789999}, Currency{-1}, Currency{0},
+                                              Currency{-123456789999}),
+                     Currency{-123456789999});
+        },
+        "TdtmFinanceiro._CalculaHonorarios",
+        QJsonArray{recorded(0, "in", "string", "1"), recorded(1, "in", "currency", "123456789999"),
+                   recorded(2, "in", "currency", "-1"), recorded(3, "in", "currency", "0"),
+                   recorded(4, "in", "currency", "-123456789999")}};
+    QTest::newRow("currency at the ends of 64 bits") << CallCase{
+        [](Proxies &p) {
+            const qint64 hi = std::numeric_limits<qint64>::max(), lo = std::numeric_limits<qint64>::min();
+            QCOMPARE(p.fin._CalculaHonorarios("1", Currency{hi}, Currency{0}, Currency{0}, Currency{lo}),
+                     Currency{lo});
+        },
+        "TdtmFinanceiro._CalculaHonorarios",
+        QJsonArray{recorded(0, "in", "string", "1"), recorded(1, "in", "currency", "9223372036854775807"),
+                   recorded(2, "in", "currency", "0"), recorded(3, "in", "currency", "0"),
+                   recorded(4, "in", "currency", "-9223372036854775808")}};
+    QTest::newRow("currency as the last of twelve") << CallCase{
+        [](Proxies &p) {
+            QCOMPARE(p.pri._CodigodebarraArrecadacao("v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8",
+                                                     "v9", "v10", Currency{10000}),
+                     QStringLiteral("v10"));
+        },
+        "TdtmPrincipal._CodigodebarraArrecadacao",
+        strings(0, 10) | QJsonArray{recorded(11, "in", "currency", "10000")}};
+
+    QTest::newRow("double result") << CallCase{
+        [](Proxies &p) { QCOMPARE(p.caixa._TaxaExpedienteDiversas("v0", "v1", "v2"), 3.5); },
+        "TdtmFrenteCaixa._TaxaExpedienteDiversas", strings(0, 2)};
+    QTest::newRow("integer result") << CallCase{
+        [](Proxies &p) { QCOMPARE(p.pri._RecuperaRelReceita("v0", "v1"), 1002); },
+        "TdtmPrincipal._RecuperaRelReceita", strings(0, 1)};
+
+    // A dataset goes as its data packet; a JSON array as itself (the layer owns both here).
+    QTest::newRow("dataset") << CallCase{
+        [](Proxies &p) {
+            auto *ds = new ClientDataSet;
+            ds->setData(onePacket("Bia"));
+            p.caixa.sqlAuxAfterClose(ds);
+        },
+        "TdtmFrenteCaixa.sqlAuxAfterClose", {recorded(0, "in", "dataset", packetRecord(onePacket("Bia")))}};
+    const QJsonArray rows{QJsonObject{{"A", 1}, {"B", "x"}}, QJsonObject{{"A", 2}}};
+    QTest::newRow("JSON array in") << CallCase{
+        [rows](Proxies &p) {
+            checkDefaultPacket(p.fin._GeraDataSetJson(new QJsonArray(rows)), "TdtmFinanceiro._GeraDataSetJson", 1);
+        },
+        "TdtmFinanceiro._GeraDataSetJson", {recorded(0, "in", "jsonarray", rows)}};
+    QTest::newRow("JSON array out") << CallCase{
+        [](Proxies &p) {
+            const QJsonArray *back = p.pri._GeraJSON(QVariant::fromValue(onePacket("Caio")));
+            QVERIFY(back);
+            QCOMPARE(*back, (QJsonArray{QJsonObject{{"METODO", "TdtmPrincipal._GeraJSON"}, {"POSICAO", 1}}}));
+        },
+        "TdtmPrincipal._GeraJSON", {recorded(0, "in", "variant", packetRecord(onePacket("Caio")))}};
+}
+
+void TestCatalogWire::callShapes()
+{
+    QFETCH(CallCase, c);
+    m_server.takeCalls();
+    const auto connection = m_server.connect(); // a fresh session: no earlier values
+    const quint64 before = connection->requestCount();
+    {
+        Proxies proxies(connection.get());
+        try {
+            c.call(proxies);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Prepare, execute, and the release of the handle when the proxy goes.
+    QCOMPARE(connection->requestCount() - before, quint64(3));
+    const QList<QJsonObject> calls = m_server.takeCalls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].value("method").toString(), c.method);
+    QCOMPARE(calls[0].value("values").toArray(), c.values);
+}
+
+void TestCatalogWire::dateTimeRoundTrip_data()
+{
+    QTest::addColumn<QDateTime>("value");
+    QTest::addColumn<double>("serial");
+    QTest::newRow("before 1899 with a time of day")
+        << QDateTime(QDate(1850, 6, 15), QTime(13, 45, 30, 250)) << -18095.0 - (49530.25 / 86400.0);
+    QTest::newRow("the day before the epoch, 06:00") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+    QTest::newRow("the epoch, 18:00") << QDateTime(QDate(1899, 12, 30), QTime(18, 0)) << 0.75;
+    QTest::newRow("a working day") << QDateTime(QDate(2026, 3, 10), QTime(9, 30, 15, 500))
+                                   << 46091.0 + (34215.5 / 86400.0);
+}
+
+void TestCatalogWire::dateTimeRoundTrip()
+{
+    QFETCH(QDateTime, value);
+    QFETCH(double, serial);
+    m_server.takeCalls();
+    const auto connection = m_server.connect();
+    TdtmFrenteCaixaClient proxy(connection.get());
+    proxy._Set_UltAtvSM(value);
+    // The echo server answers _GetHorario with the last date-time it got.
+    QCOMPARE(proxy._GetHorario(), value);
+    const QList<QJsonObject> calls = m_server.takeCalls();
+    QCOMPARE(calls.size(), 2);
+    const QJsonObject sent = calls[0].value("values").toArray().at(0).toObject();
+    QCOMPARE(sent.value("kind").toString(), QStringLiteral("datetime"));
+    QVERIFY2(qAbs(sent.value("value").toDouble() - serial) < 1e-9,
+             qPrintable(QString::number(sent.value("value").toDouble(), 'f', 12)));
+}
+
+void TestCatalogWire::secondCallReusesPreparedCommand()
+{
+    const auto connection = m_server.connect();
+    {
+        TdtmPrincipalClient unused(connection.get());
+    }
+    QCOMPARE(connection->requestCount(), quint64(1)); // the connect only: a proxy alone costs nothing
+
+    TdtmPrincipalClient proxy(connection.get());
+    using Fields = ProxyFields<TdtmPrincipalClient>;
+    QVERIFY(!Fields::command(proxy, u"_LocalizaCNT_CNPJ"));
+    proxy._LocalizaCNT_CNPJ("1", "11222333000181");
+    TDBXCommand *const prepared = Fields::command(proxy, u"_LocalizaCNT_CNPJ");
+    QVERIFY(prepared);
+    QCOMPARE(connection->requestCount(), quint64(3)); // prepare + execute
+    proxy._LocalizaCNT_CNPJ("1", "11222333000181");
+    QCOMPARE(connection->requestCount(), quint64(4)); // execute only
+    QCOMPARE(Fields::command(proxy, u"_LocalizaCNT_CNPJ"), prepared);
+    QVERIFY(!Fields::command(proxy, u"_RecuperaCNT_CNPJ")); // other methods untouched
+
+    // Another proxy prepares afresh.
+    TdtmPrincipalClient other(connection.get());
+    other._LocalizaCNT_CNPJ("1", "11222333000181");
+    QCOMPARE(connection->requestCount(), quint64(6));
+}
+
+void TestCatalogWire::ownership_data()
+{
+    QTest::addColumn<bool>("instanceOwner");
+    QTest::newRow("FInstanceOwner set: the call layer frees") << true;
+    QTest::newRow("FInstanceOwner clear: the caller frees") << false;
+}
+
+// Run under AddressSanitizer too: a leak or a double free fails it there.
+void TestCatalogWire::ownership()
+{
+    QFETCH(bool, instanceOwner);
+    const auto connection = m_server.connect();
+    auto *first = new ClientDataSet;
+    first->setData(onePacket("Ana"));
+    auto *second = new ClientDataSet;
+    second->setData(onePacket("Bia"));
+    auto *array = new QJsonArray{QJsonObject{{"A", 1}}};
+    QJsonArray *back = nullptr;
+    QJsonArray *backAgain = nullptr;
+    {
+        TdtmFinanceiroClient proxy(connection.get(), instanceOwner);
+        proxy.sqlAuxBeforeOpen(first);
+        proxy.sqlAuxBeforeOpen(first);  // the same dataset again: still alive, freed once
+        proxy.sqlAuxBeforeOpen(second); // replaces it: with the flag set, `first` goes now
+        proxy._GeraDataSetJson(array);
+        back = proxy._GeraJSON(QVariant()); // the echo server returns the array it got
+        QVERIFY(back && back != array);
+        QCOMPARE(*back, *array);
+        backAgain = proxy._GeraJSON(QVariant()); // with the flag set this frees `back`
+        QCOMPARE(*backAgain, *array);
+    }
+    if (!instanceOwner) {
+        // Still the caller's, alive and whole after the proxy is gone.
+        QCOMPARE(first->recordCount(), 1);
+        QCOMPARE(second->fieldByName(u"NOME").asString(), QStringLiteral("Bia"));
+        QCOMPARE(*back, *array);
+        delete first;
+        delete second;
+        delete array;
+        delete back;
+        delete backAgain;
+    }
+}
+
+void TestCatalogWire::refusedMethodReachesCaller()
+{
+    const auto connection = m_server.connect();
+    TdtmFinanceiroClient proxy(connection.get());
+    try {
+        proxy._ExecDireto(QStringLiteral("DELETE FROM PARCELA"));
+        QFAIL("no error");
+    } catch (const EDBXError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("TdtmFinanceiro._ExecDireto")), qPrintable(e.message()));
+    }
+    QCOMPARE(proxy._RecuperaRelReceita("1", "2"), 1002); // the proxy and the session go on
+}
+
+QTEST_GUILESS_MAIN(TestCatalogWire)
+#include "tst_catalog_wire.moc"
