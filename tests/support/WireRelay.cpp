@@ -50,6 +50,7 @@ struct WireRelay::Private
 
     mutable QMutex mutex;
     QStringList executed;
+    QList<QVariantList> executedValues;
 
     void forward(QTcpSocket *from, QTcpSocket *to)
     {
@@ -102,8 +103,12 @@ struct WireRelay::Private
                     if (req.op == Request::Op::Prepare && resp.ok) {
                         handles->insert(resp.handle, req.text);
                     } else if (req.op == Request::Op::Execute) {
+                        QVariantList values;
+                        for (const WireValue &v : req.values)
+                            values << v.data;
                         QMutexLocker lock(&mutex);
                         executed << handles->value(req.handle);
+                        executedValues << values;
                     }
                 });
                 forward(upstream, client);
@@ -158,10 +163,17 @@ QStringList WireRelay::executed() const
     return d->executed;
 }
 
+QList<QVariantList> WireRelay::executedValues() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->executedValues;
+}
+
 void WireRelay::clear()
 {
     QMutexLocker lock(&d->mutex);
     d->executed.clear();
+    d->executedValues.clear();
 }
 
 } // namespace tavo::test

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 namespace tavo::test {
@@ -20,6 +22,9 @@ public:
     quint16 port() const;
     // "Class.Method" of each executed command, in the order the server answered them.
     QStringList executed() const;
+    // The input values each executed command was sent with (QVariant per position;
+    // a data packet travels as tavo::DataPacket), in the same order as executed().
+    QList<QVariantList> executedValues() const;
     void clear();
 
 private:

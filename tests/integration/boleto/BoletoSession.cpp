@@ -1,0 +1,88 @@
+#include "BoletoSession.h"
+
+#include "connection/UDM.h"
+#include "debtwindow/UConsDivTAVO.h"
+#include "platform/vcl/DateEdit.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QUuid>
+
+namespace tavo::test {
+
+BoletoSession::BoletoSession(int delayMsEachWay) : m_delayMs(delayMsEachWay) {}
+
+BoletoSession::~BoletoSession()
+{
+    m_form.reset();
+    m_dm.reset();
+    if (!m_dbConnection.isEmpty()) {
+        QSqlDatabase::database(m_dbConnection, false).close();
+        QSqlDatabase::removeDatabase(m_dbConnection);
+    }
+}
+
+bool BoletoSession::open(const QString &empresa, const QString &cnpj)
+{
+    if (!m_server.start())
+        return false;
+    m_relay = std::make_unique<WireRelay>(m_server.port(), m_delayMs);
+    QFile ini(m_exe.filePath(QStringLiteral("quaro.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n")
+                  .arg(m_relay->port())
+                  .toUtf8());
+    ini.close();
+    m_folder = std::make_unique<ExeFolderOverride>(m_exe.path());
+    m_dm = std::make_unique<TDM>();
+    if (!m_dm->ServidorAtivo)
+        return false;
+    m_form = std::make_unique<TFConsDivTavo>();
+    m_form->setAttribute(Qt::WA_DeleteOnClose, false); // the session owns it
+    m_form->vEmpresa = empresa;
+    m_form->vCNPJ = cnpj;
+    m_form->FormShow();
+    return m_form->cdsVis.active() && !m_form->cdsVis.isEmpty();
+}
+
+QString BoletoSession::exeFolder() const
+{
+    return m_exe.path() + QLatin1Char('/');
+}
+
+quint64 BoletoSession::requestCount() const
+{
+    return m_dm->ConServer.DBXConnection()->requestCount();
+}
+
+void BoletoSession::mark(const QList<int> &recNos)
+{
+    ClientDataSet &ds = m_form->cdsVis;
+    for (int recNo : recNos) {
+        ds.setRecNo(recNo);
+        ds.edit();
+        ds.fieldByName(u"MARCA").setValue(QStringLiteral("S"));
+        ds.post();
+    }
+    ds.first();
+}
+
+void BoletoSession::setDueDateText(const QString &text)
+{
+    m_form->edVencimento->setText(text);
+}
+
+QSqlDatabase BoletoSession::database()
+{
+    if (m_dbConnection.isEmpty()) {
+        m_dbConnection = QStringLiteral("boleto-test-") + QUuid::createUuid().toString();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_dbConnection);
+        db.setDatabaseName(m_server.dbFile());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.open();
+    }
+    return QSqlDatabase::database(m_dbConnection);
+}
+
+} // namespace tavo::test

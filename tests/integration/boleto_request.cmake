@@ -1,0 +1,20 @@
+# The boleto request: its tables on their own, and the whole request against a real
+# tavo-server. The session helper is shared with the PDF test and the benchmark.
+add_library(tavo_boleto_session STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/boleto/BoletoSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/boleto/BoletoSession.h)
+target_include_directories(tavo_boleto_session PUBLIC ${CMAKE_CURRENT_LIST_DIR}/boleto)
+target_link_libraries(tavo_boleto_session PUBLIC tavo_testsupport tavo_debtwindow Qt6::Sql)
+
+tavo_add_test(tst_boleto_tables
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/boleto/tst_boleto_tables.cpp
+  LIBS tavo_debtwindow
+  LABELS unit)
+tavo_add_test(tst_boleto_request
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/boleto/tst_boleto_request.cpp
+  LIBS tavo_boleto_session
+  LABELS integration)
+tavo_add_test(tst_boleto_pdf
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/boleto/tst_boleto_pdf.cpp
+  LIBS tavo_boleto_session
+  LABELS integration)
