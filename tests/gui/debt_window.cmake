@@ -1,0 +1,6 @@
+# The debt query window: marking rules on a hand-made list, and the whole window against
+# a real tavo-server.
+tavo_add_test(tst_markingrules
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_markingrules.cpp ${CMAKE_CURRENT_LIST_DIR}/DebtListFixture.cpp
+  LIBS tavo_debtwindow
+  LABELS gui)
