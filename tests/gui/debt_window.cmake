@@ -4,3 +4,10 @@ tavo_add_test(tst_markingrules
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_markingrules.cpp ${CMAKE_CURRENT_LIST_DIR}/DebtListFixture.cpp
   LIBS tavo_debtwindow
   LABELS gui)
+if(TARGET tavo-server)
+  tavo_add_test(tst_debtwindow
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_debtwindow.cpp
+    LIBS tavo_debtwindow
+    LABELS gui integration
+    TIMEOUT 180)
+endif()
