@@ -1,6 +1,6 @@
-#include "store/BoletoLayouts.h"
+#include "catalog/BoletoRequestLayouts.h"
 
-namespace tavo::server {
+namespace tavo {
 
 namespace {
 
@@ -69,4 +69,4 @@ const FieldDefs &itensLayout()
     return layout;
 }
 
-} // namespace tavo::server
+} // namespace tavo
