@@ -43,6 +43,7 @@ struct WireRelay::Private
 {
     quint16 targetPort = 0;
     int delayMs = 0;
+    bool record = true;
     QThread thread;
     QObject *context = nullptr;   // lives on `thread`; its work is queued there
     QTcpServer *server = nullptr; // lives on `thread`
@@ -78,6 +79,10 @@ struct WireRelay::Private
             auto handles = std::make_shared<QHash<qint64, QString>>();
 
             QObject::connect(client, &QTcpSocket::readyRead, client, [=, this] {
+                if (!record) {
+                    forward(client, upstream);
+                    return;
+                }
                 const QByteArray peek = client->peek(client->bytesAvailable());
                 requests->feed(peek, [&](const QByteArray &payload) {
                     try {
@@ -89,6 +94,10 @@ struct WireRelay::Private
                 forward(client, upstream);
             });
             QObject::connect(upstream, &QTcpSocket::readyRead, client, [=, this] {
+                if (!record) {
+                    forward(upstream, client);
+                    return;
+                }
                 const QByteArray peek = upstream->peek(upstream->bytesAvailable());
                 responses->feed(peek, [&](const QByteArray &payload) {
                     if (pending->isEmpty())
@@ -124,8 +133,10 @@ struct WireRelay::Private
     }
 };
 
-WireRelay::WireRelay(quint16 targetPort, int delayMsEachWay) : d(std::make_unique<Private>())
+WireRelay::WireRelay(quint16 targetPort, int delayMsEachWay, bool record)
+    : d(std::make_unique<Private>())
 {
+    d->record = record;
     d->targetPort = targetPort;
     d->delayMs = delayMsEachWay;
     d->context = new QObject;

@@ -14,7 +14,8 @@ namespace tavo::test {
 class WireRelay
 {
 public:
-    explicit WireRelay(quint16 targetPort, int delayMsEachWay = 0);
+    // `record` false: bytes are only passed on (no decoding), as for timing.
+    explicit WireRelay(quint16 targetPort, int delayMsEachWay = 0, bool record = true);
     ~WireRelay();
     WireRelay(const WireRelay &) = delete;
     WireRelay &operator=(const WireRelay &) = delete;

@@ -10,7 +10,10 @@
 
 namespace tavo::test {
 
-BoletoSession::BoletoSession(int delayMsEachWay) : m_delayMs(delayMsEachWay) {}
+BoletoSession::BoletoSession(int delayMsEachWay, bool recordCalls)
+    : m_delayMs(delayMsEachWay), m_recordCalls(recordCalls)
+{
+}
 
 BoletoSession::~BoletoSession()
 {
@@ -26,7 +29,7 @@ bool BoletoSession::open(const QString &empresa, const QString &cnpj)
 {
     if (!m_server.start())
         return false;
-    m_relay = std::make_unique<WireRelay>(m_server.port(), m_delayMs);
+    m_relay = std::make_unique<WireRelay>(m_server.port(), m_delayMs, m_recordCalls);
     QFile ini(m_exe.filePath(QStringLiteral("quaro.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return false;

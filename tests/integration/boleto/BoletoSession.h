@@ -25,7 +25,8 @@ namespace tavo::test {
 class BoletoSession
 {
 public:
-    explicit BoletoSession(int delayMsEachWay = 0);
+    // `delayMsEachWay` and `recordCalls` are the relay's (see WireRelay).
+    explicit BoletoSession(int delayMsEachWay = 0, bool recordCalls = true);
     ~BoletoSession();
 
     // Starts everything and loads the debts of `cnpj` in company `empresa`; false on failure.
@@ -52,6 +53,7 @@ private:
     TavoServerProcess m_server;
     QTemporaryDir m_exe;
     int m_delayMs;
+    bool m_recordCalls;
     std::unique_ptr<WireRelay> m_relay;
     std::unique_ptr<ExeFolderOverride> m_folder;
     RecordingMessageBackend m_messages;
