@@ -79,15 +79,18 @@ private slots:
         const double total = s.form().cdsVis.fieldByName(u"VRTOTAL").asFloat();
         s.relay().clear();
 
+        QString error;
         try {
             s.form().BtnImprimirClick();
         } catch (const std::exception &e) {
-            QFAIL(e.what());
+            error = QString::fromUtf8(e.what());
         }
 
+        QCOMPARE(s.relay().executed().last(), QStringLiteral("TdtmFinanceiro._RecuperaBoletoQUARO"));
+        QCOMPARE(s.relay().executedValues().last().value(5).toString(), tipoGuia);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(s.messages().count(), 0);
         QCOMPARE(s.opener().opened(), QStringList{s.pdfPath()});
-        QCOMPARE(s.relay().executedValues().last().value(5).toString(), tipoGuia);
 
         const ToolRun check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), s.pdfPath()});
         QVERIFY2(check.exitCode == 0, qPrintable(check.out));

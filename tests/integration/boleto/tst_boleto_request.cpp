@@ -10,8 +10,11 @@
 #include "platform/common/FormatSettings.h"
 #include "platform/dataset/DataPacket.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/ShellOpen.h"
 
 #include <QFile>
+#include <QLabel>
+#include <optional>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -77,6 +80,36 @@ void clickThroughEventLoop(TFConsDivTavo &form)
     QCoreApplication::processEvents();
 }
 
+// The desktop's "open", noting whether the please-wait window was still there when asked.
+class OpenerSeeingTheWindow final : public ShellOpener
+{
+public:
+    OpenerSeeingTheWindow() : m_previous(ShellOpener::install(this)) {}
+    ~OpenerSeeingTheWindow() override { ShellOpener::install(m_previous); }
+    bool open(const QString &path) override
+    {
+        opened << path;
+        windowStillShown = windowStillShown || currentAguardeP() != nullptr;
+        return true;
+    }
+    QStringList opened;
+    bool windowStillShown = false;
+
+private:
+    ShellOpener *m_previous;
+};
+
+struct WindowSeen
+{
+    bool visible;
+    QSize size;
+    Qt::WindowFlags flags;
+    double opacity;
+    QString text;
+    bool bold;
+    QPoint centre;
+};
+
 } // namespace
 
 class TestBoletoRequest : public QObject
@@ -97,8 +130,12 @@ private slots:
         s.mark({1, 3});
         s.relay().clear();
         const quint64 before = s.requestCount();
+        OpenerSeeingTheWindow opener;
 
         s.form().BtnImprimirClick();
+
+        QCOMPARE(opener.opened, QStringList{s.pdfPath()});
+        QVERIFY2(!opener.windowStillShown, "the please-wait window must be gone before the viewer opens");
 
         QCOMPARE(s.relay().executed(),
                  QStringList({kConsultas, kConsultas, kConsultas, kGera, kEmpresa, kRecupera}));
@@ -130,7 +167,6 @@ private slots:
         QCOMPARE(recupera.value(5).toString(), QStringLiteral("1")); // company 1 prints "F" slips
 
         QVERIFY(QFile::exists(s.pdfPath()));
-        QCOMPARE(s.opener().opened(), QStringList{s.pdfPath()});
         QCOMPARE(s.messages().count(), 0);
         QVERIFY(!currentAguardeP());
         QVERIFY(!cdsLAN);
@@ -311,9 +347,25 @@ private slots:
         vis.fieldByName(u"PARCELA").clear();
         vis.post();
         s.relay().clear();
+        // The message comes while the please-wait window is on screen: look at it then.
+        std::optional<WindowSeen> seen;
+        s.messages().onQuestion([&](const MessageRequest &) {
+            if (const TFAguardeP *w = currentAguardeP())
+                seen = WindowSeen{w->isVisible(), w->size(), w->windowFlags(), w->windowOpacity(),
+                                  w->LPrin->text(), w->LPrin->font().bold(),
+                                  w->frameGeometry().center()};
+        });
 
         s.form().BtnImprimirClick();
 
+        QVERIFY(seen);
+        QVERIFY(seen->visible);
+        QCOMPARE(seen->size, QSize(225, 58));
+        QVERIFY(seen->flags.testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(qRound(seen->opacity * 255), 220);
+        QCOMPARE(seen->text, QStringLiteral("Gerando Boleto"));
+        QVERIFY(seen->bold);
+        QVERIFY((seen->centre - s.form().frameGeometry().center()).manhattanLength() <= 2);
         QCOMPARE(s.messages().texts(),
                  QStringList{QStringLiteral("Erro na Execução da Função: CarregaCDSITENS.")});
         QCOMPARE(s.messages().last().kind, MsgKind::Error);
