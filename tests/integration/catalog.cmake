@@ -11,3 +11,8 @@ add_dependencies(tst_catalog_wire tavo-echo-server)
 set_property(TEST tst_catalog_wire APPEND PROPERTY ENVIRONMENT
   "TAVO_ECHO_SERVER_BIN=$<TARGET_FILE:tavo-echo-server>")
 
+
+tavo_add_test(tst_catalog_methods
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_catalog_methods.cpp
+  LIBS tavo_proxies tavo_boleto_render
+  LABELS integration)
