@@ -21,6 +21,11 @@ bool Field::isNull() const { return !value().isValid(); }
 
 QString Field::asString() const
 {
+    // Straight from a text column: the bulk operations read a few of these per row.
+    if (const Column *c = m_ds->storedColumn(m_index); c && isTextType(c->type)) {
+        const QString &s = c->text[size_t(m_ds->currentPhysicalRow())];
+        return s.isNull() ? QStringLiteral("") : s;
+    }
     const QVariant v = value();
     if (!v.isValid())
         return QStringLiteral("");
@@ -51,6 +56,11 @@ int Field::asInteger() const
 
 double Field::asFloat() const
 {
+    // Straight from a float column: totals read seven of these per row.
+    if (const Column *c = m_ds->storedColumn(m_index); c && c->type == FieldType::Float) {
+        const size_t row = size_t(m_ds->currentPhysicalRow());
+        return c->isNull(row) ? 0.0 : c->reals[row];
+    }
     const QVariant v = value();
     if (!v.isValid())
         return 0.0;
@@ -375,6 +385,16 @@ int ClientDataSet::physicalRow(int recIndex) const
 }
 
 int ClientDataSet::currentPhysicalRow() const { return physicalRow(m_cursor); }
+
+const Column *ClientDataSet::storedColumn(int col) const
+{
+    if (!active() || m_table.rowCount() == 0)
+        return nullptr;
+    for (const auto &p : m_pending)
+        if (p.first == col)
+            return nullptr;
+    return &m_table.column(col);
+}
 
 QVariant ClientDataSet::currentValue(int col) const
 {

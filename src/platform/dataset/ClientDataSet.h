@@ -133,6 +133,9 @@ private:
     friend class Field;
     int physicalRow(int recIndex) const;
     int currentPhysicalRow() const;
+    // The stored column of `col` when the current row holds no pending value for it;
+    // null when the value must come from the pending edit (or there is no row).
+    const Column *storedColumn(int col) const;
     QVariant currentValue(int col) const;
     void setCurrentValue(int col, const QVariant &value);
     void checkActive() const;
