@@ -16,6 +16,7 @@ class EchoServer
 {
 public:
     bool start();
+    quint16 port() const { return m_process.port(); }
     // A new connection (a new session on the server), opened and authenticated.
     std::unique_ptr<TDBXConnection> connect() const;
     // The calls recorded since the last take, oldest first, and forgets them.

@@ -16,3 +16,12 @@ tavo_add_test(tst_catalog_methods
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_catalog_methods.cpp
   LIBS tavo_proxies tavo_boleto_render
   LABELS integration)
+
+tavo_add_test(tst_tavo_call
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tavo_call.cpp ${CMAKE_CURRENT_LIST_DIR}/EchoLog.cpp
+  LIBS tavo_dbx
+  LABELS integration)
+add_dependencies(tst_tavo_call tavo-echo-server tavo-call)
+set_property(TEST tst_tavo_call APPEND PROPERTY ENVIRONMENT
+  "TAVO_ECHO_SERVER_BIN=$<TARGET_FILE:tavo-echo-server>"
+  "TAVO_CALL_BIN=$<TARGET_FILE:tavo-call>")

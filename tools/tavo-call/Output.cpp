@@ -72,7 +72,10 @@ QString tableText(const DataPacket &packet)
         QStringList parts;
         for (int c = 0; c < fields.size(); ++c)
             parts << fit(row[c], widths[c], !header && rightAligned(fields[c].type));
-        return parts.join(QStringLiteral("  ")).trimmed() + u'\n';
+        QString text = parts.join(QStringLiteral("  "));
+        while (text.endsWith(u' ')) // trailing only: a right-aligned first column keeps its place
+            text.chop(1);
+        return text + u'\n';
     };
     QStringList names, rules;
     for (int c = 0; c < fields.size(); ++c) {
