@@ -217,7 +217,7 @@ void largeTaxpayer(DemoWriter &w)
 void companyTwo(DemoWriter &w)
 {
     w.company(2, "Município de Vila Serena", "246801350001", "B", "0588", "104", "0712",
-              "00400021-3", "SP");
+              "0400021-3", "SP");
     // Same registration code as company 1's everyday taxpayer: companies never mix.
     w.taxpayer("1001", "AUTO POSTO ESTRELA LTDA", "889990000001");
     w.debt(20011, ISS, QStringLiteral("2024"));
