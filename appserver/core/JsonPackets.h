@@ -12,7 +12,8 @@ namespace tavo::server {
 QJsonArray packetToJsonRows(const DataPacket &packet);
 
 // The reverse: a JSON array of objects becomes a packet whose fields are the members met,
-// in the order first met, each typed by its values: all booleans Boolean; all whole numbers
+// in the order first met (a JSON object's own members come in name order), each typed by
+// its values: all booleans Boolean; all whole numbers
 // within 32 bits Integer; other numbers Float; all "yyyy-MM-dd" Date; all ISO date-times
 // DateTime; anything else text (objects and arrays as their compact JSON). A member missing
 // from a row is null there. Throws tavo::Exception naming the element that is not an object.

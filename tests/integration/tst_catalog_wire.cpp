@@ -306,6 +306,7 @@ void TestCatalogWire::secondCallReusesPreparedCommand()
         TdtmPrincipalClient unused(connection.get());
     }
     QCOMPARE(connection->requestCount(), quint64(1)); // the connect only: a proxy alone costs nothing
+    QVERIFY(connection->isOpen());                    // and freeing it leaves the connection alone
 
     TdtmPrincipalClient proxy(connection.get());
     using Fields = ProxyFields<TdtmPrincipalClient>;
