@@ -38,7 +38,10 @@ int runServer(int argc, char **argv)
     QCommandLineOption maxSessionsOpt(QStringLiteral("max-sessions"),
                                       QStringLiteral("Conexões atendidas ao mesmo tempo (padrão 64)."),
                                       QStringLiteral("N"), QStringLiteral("64"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt});
+    QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
+                               QStringLiteral("Fecha uma conexão calada por este tempo, em segundos (padrão 600)."),
+                               QStringLiteral("S"), QStringLiteral("600"));
+    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt});
     parser.process(app);
 
     static ServerConfig config; // outlives the listener and its session threads
@@ -52,6 +55,7 @@ int runServer(int argc, char **argv)
     config.port = quint16(port);
     config.dbFile = parser.value(dbOpt);
     config.maxSessions = qMax(1, parser.value(maxSessionsOpt).toInt());
+    config.idleTimeoutMs = qMax(1, parser.value(idleOpt).toInt()) * 1000;
 
     try {
         Store::initialize(config.dbFile);

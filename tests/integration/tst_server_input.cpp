@@ -212,6 +212,28 @@ private slots:
                                  fin._Consultas(QStringLiteral("SELECT 1; DELETE FROM EMPRESA")));
         QCOMPARE(countRows(m_server.dbFile(), QStringLiteral("EMPRESA")), 3);
     }
+
+    void oneClientCannotTakeEveryConnection()
+    {
+        test::TavoServerProcess small;
+        QVERIFY(small.start(QString(), {QStringLiteral("--max-sessions"), QStringLiteral("2"),
+                                        QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
+        QTcpSocket a, b;
+        for (QTcpSocket *s : {&a, &b}) {
+            s->connectToHost(QStringLiteral("127.0.0.1"), small.port());
+            QVERIFY(s->waitForConnected(3000));
+        }
+        QTest::qWait(200);
+        // A third connection while two are held: told the server is busy, and closed.
+        const Outcome third = exchange(small.port(), false, kConnect);
+        QVERIFY2(third.error.contains(QStringLiteral("Servidor ocupado")), qPrintable(third.error));
+        QVERIFY(third.closed);
+        // Silent connections are closed after the idle time-out, and the server is free again.
+        QVERIFY(a.waitForDisconnected(5000) || a.state() == QAbstractSocket::UnconnectedState);
+        QVERIFY(b.waitForDisconnected(5000) || b.state() == QAbstractSocket::UnconnectedState);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange(small.port(), true, frameOf("{\"op\":\"close\",\"handle\":1}")).error.isEmpty(),
+                                 5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerInput)
