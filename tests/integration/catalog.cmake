@@ -5,7 +5,7 @@ target_link_libraries(tavo-echo-server PRIVATE tavo_appserver)
 
 tavo_add_test(tst_catalog_wire
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_catalog_wire.cpp ${CMAKE_CURRENT_LIST_DIR}/EchoLog.cpp
-  LIBS tavo_proxies
+  LIBS tavo_proxies tavo_call_lib
   LABELS integration)
 add_dependencies(tst_catalog_wire tavo-echo-server)
 set_property(TEST tst_catalog_wire APPEND PROPERTY ENVIRONMENT

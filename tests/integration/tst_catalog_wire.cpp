@@ -1,6 +1,7 @@
 // The proxies over the real wire, against tavo-echo-server: which value goes to which
 // position with which kind, what comes back into in/out variables and results, command
 // reuse, and who frees a dataset or JSON array that passes through a call.
+#include "Dispatch.h"
 #include "EchoLog.h"
 #include "ProxyFields.h"
 #include "platform/common/Exceptions.h"
@@ -97,6 +98,7 @@ private slots:
     void ownership_data();
     void ownership();
     void refusedMethodReachesCaller();
+    void everyMethodThroughItsProxy();
 };
 
 void TestCatalogWire::callShapes_data()
@@ -381,6 +383,66 @@ void TestCatalogWire::refusedMethodReachesCaller()
         QVERIFY2(e.message().contains(QLatin1String("TdtmFinanceiro._ExecDireto")), qPrintable(e.message()));
     }
     QCOMPARE(proxy._RecuperaRelReceita("1", "2"), 1002); // the proxy and the session go on
+}
+
+// All 210 rows, each through its own proxy method (tavo-call's switch over the rows):
+// every value reaches its position with the catalog's kind, in/out values come back.
+void TestCatalogWire::everyMethodThroughItsProxy()
+{
+    const QString packet = QStringLiteral(
+        R"({"fields":[{"name":"A","type":"string","size":5,"required":false}],"rows":[["x"]]})");
+    const auto argumentFor = [&](const ParamInfo &p, int pos) -> QString {
+        switch (p.kind) {
+        case ValueKind::Integer: return QString::number(-pos);
+        case ValueKind::Double: return QStringLiteral("%1.25").arg(pos);
+        case ValueKind::Currency: return QStringLiteral("%1.0001").arg(pos);
+        case ValueKind::DateTime: return QStringLiteral("10/03/2026 09:30");
+        case ValueKind::Variant: return QStringLiteral("var%1").arg(pos);
+        case ValueKind::DataSet: return packet;
+        case ValueKind::JSONArray: return QStringLiteral("[%1]").arg(pos);
+        default: return QStringLiteral("s%1").arg(pos);
+        }
+    };
+    const auto connection = m_server.connect();
+    m_server.takeCalls();
+    int called = 0;
+    for (const MethodInfo &m : serverMethods()) {
+        QStringList args;
+        for (int pos = 0; pos < m.paramCount; ++pos)
+            args << argumentFor(m.params[pos], pos);
+        if (m.methodName == u"_RecuperaBoletoQUARO")
+            args[5] = QStringLiteral("7"); // TipoGuia, an integer sent as its text
+        call::CallResult result;
+        try {
+            result = call::callThroughProxy(*connection, m, args);
+        } catch (const EDBXError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("não é permitido")), qPrintable(e.message()));
+            continue; // refused on every server
+        }
+        ++called;
+        const QList<QJsonObject> calls = m_server.takeCalls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].value("method").toString(), m.commandText);
+        const QJsonArray values = calls[0].value("values").toArray();
+        QCOMPARE(values.size(), m.paramCount);
+        QList<QString> inOut;
+        for (int pos = 0; pos < m.paramCount; ++pos) {
+            const QJsonObject v = values[pos].toObject();
+            QCOMPARE(v.value("kind").toString(), valueKindName(m.params[pos].kind));
+            if (m.params[pos].kind == ValueKind::String)
+                QCOMPARE(v.value("value").toString(), args[pos]);
+            if (m.params[pos].direction == ParamDirection::InOut)
+                inOut << QStringLiteral("echo:") + args[pos];
+        }
+        QList<QString> readBack;
+        for (const call::OutValue &v : result.inOut)
+            readBack << v.value.toString();
+        QCOMPARE(readBack, inOut);
+        QCOMPARE(result.hasResult, m.result != ValueKind::None);
+        if (result.hasResult)
+            QVERIFY2(result.result.value.isValid(), qPrintable(m.commandText));
+    }
+    QCOMPARE(called, 210 - 3 * 3); // _ExecDireto, _ExecDiretoLOG and _Salvar in each class
 }
 
 QTEST_GUILESS_MAIN(TestCatalogWire)
