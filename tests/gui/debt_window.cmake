@@ -11,3 +11,7 @@ if(TARGET tavo-server)
     LABELS gui integration
     TIMEOUT 180)
 endif()
+tavo_add_test(tst_debtgrid_render
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_debtgrid_render.cpp ${CMAKE_CURRENT_LIST_DIR}/DebtListFixture.cpp
+  LIBS tavo_debtwindow
+  LABELS gui)
