@@ -74,6 +74,8 @@ public:
     // One exchange; an error answer raises EDBXError with the server's message unchanged.
     Response call(const Request &request);
     quint64 requestCount() const { return m_requests; }
+    const ConnectTimeouts &timeouts() const { return m_timeouts; }
+    void setTimeouts(const ConnectTimeouts &timeouts) { m_timeouts = timeouts; }
 
 private:
     QByteArray readFrame(int timeoutMs);
