@@ -1,8 +1,10 @@
-// The arrecadação bar code as the boleto prints it, for callers that number their own slips.
+// The bar codes as the boleto prints them (arrecadação and bank slip), for callers that
+// number their own slips.
 #include "boleto/BarcodeRules.h"
 #include "core/Calendar.h"
 #include "core/HandlerSupport.h"
 #include "platform/common/Exceptions.h"
+#include "store/Store.h"
 
 #include <stdexcept>
 
@@ -34,6 +36,24 @@ int segundoDigito(MethodCall &call)
     return 1;
 }
 
+QDate dueDate(MethodCall &call, int pos)
+{
+    const QDate day = parseUserDate(call.string(pos));
+    if (!day.isValid())
+        throw Exception(QStringLiteral("%1: vencimento inválido \"%2\" (use dd/mm/aaaa)")
+                            .arg(call.method().methodName, call.string(pos)));
+    return day;
+}
+
+// Ten-thousandths to cents, half a cent up, as the boleto rounds its total.
+qint64 cents(MethodCall &call, int pos)
+{
+    const qint64 units = call.currency(pos).units;
+    if (units < 0)
+        throw Exception(QStringLiteral("%1: o valor não pode ser negativo").arg(call.method().methodName));
+    return (units + 50) / 100;
+}
+
 QString codigoBarraArrecadacao(MethodCall &call)
 {
     const QString &name = call.method().methodName;
@@ -45,21 +65,42 @@ QString codigoBarraArrecadacao(MethodCall &call)
     const qint64 divida = call.string(6).trimmed().toLongLong(&ok);
     if (!ok || divida < 0)
         throw Exception(QStringLiteral("%1: número de dívida inválido \"%2\"").arg(name, call.string(6)));
-    const QDate vencimento = parseUserDate(call.string(9));
-    if (!vencimento.isValid())
-        throw Exception(QStringLiteral("%1: vencimento inválido \"%2\" (use dd/mm/aaaa)")
-                            .arg(name, call.string(9)));
-    const qint64 units = call.currency(11).units;
-    if (units < 0)
-        throw Exception(QStringLiteral("%1: o valor não pode ser negativo").arg(name));
+    const QDate vencimento = dueDate(call, 9);
 
     boleto::ArrecadacaoFields fields;
     fields.segmento = segment[0];
     fields.orgao = febrabanCode(call, segment == QLatin1String("2") ? 4 : 3);
-    fields.cents = (units + 50) / 100; // half a cent up, as the boleto rounds its total
+    fields.cents = cents(call, 11);
     try {
         fields.campoLivre = boleto::arrecadacaoCampoLivre(divida, vencimento);
         return boleto::arrecadacaoBarcode(fields);
+    } catch (const std::invalid_argument &e) {
+        throw Exception(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+}
+
+// The bank slip's code: the company's agency and account (cedente, when given, is the
+// account), nosso número nnumero or else the debt number, as the boleto composes them.
+QString codigoDeBarra(MethodCall &call)
+{
+    const QString &name = call.method().methodName;
+    const DataPacket company = call.store().carregaEmpresa(call.string(0));
+    if (company.rowCount() == 0)
+        throw Exception(QStringLiteral("Empresa \"%1\" não cadastrada").arg(call.string(0)));
+    const auto field = [&](const char *f) { return company.value(0, company.indexOf(QString::fromLatin1(f))).toString(); };
+    const auto orElse = [](const QString &given, const QString &fallback) {
+        return given.trimmed().isEmpty() ? fallback : given.trimmed();
+    };
+    const QString banco = orElse(call.string(1), field("BANCO_EMP"));
+    const QString conta = orElse(call.string(7), field("CONTA_EMP"));
+    const QString nossoNumero = orElse(call.string(5), call.string(3));
+    if (nossoNumero.isEmpty())
+        throw Exception(QStringLiteral("%1: informe nnumero ou codigodivida").arg(name));
+    const QDate vencimento = dueDate(call, 2);
+    const qint64 value = cents(call, 8);
+    try {
+        return boleto::bancoBarcode(banco, value, vencimento,
+                                    boleto::bancoCampoLivre(field("AGENCIA_EMP"), conta, nossoNumero));
     } catch (const std::invalid_argument &e) {
         throw Exception(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
     }
@@ -72,6 +113,7 @@ void registerBarcodeMethods(const AddHandler &add)
     addForEveryClass(add, "_SegundoDigito", [](MethodCall &call) { call.setResult(segundoDigito(call)); });
     addForEveryClass(add, "_CodigodebarraArrecadacao",
                      [](MethodCall &call) { call.setResult(codigoBarraArrecadacao(call)); });
+    addForEveryClass(add, "_CodigoDeBarra", [](MethodCall &call) { call.setResult(codigoDeBarra(call)); });
 }
 
 } // namespace tavo::server

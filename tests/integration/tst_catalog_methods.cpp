@@ -41,6 +41,7 @@ private slots:
     void segundoDigito_data();
     void segundoDigito();
     void barcodeMatchesBoleto();
+    void bankSlipBarcodeMatchesBoleto();
     void errorsNameTheMethod_data();
     void errorsNameTheMethod();
 };
@@ -286,6 +287,34 @@ void TestCatalogMethods::barcodeMatchesBoleto()
     QCOMPARE(water.mid(15, 4), QStringLiteral("0999"));
 }
 
+void TestCatalogMethods::bankSlipBarcodeMatchesBoleto()
+{
+    // Company 2 issues bank slips; the boleto takes bank, agency and account from its record.
+    const DataPacket company = m_fin->_CarregaEmpresa("2").value<DataPacket>();
+    QCOMPARE(company.rowCount(), 1);
+    const auto field = [&](const char *f) { return company.value(0, company.indexOf(QString::fromLatin1(f))).toString(); };
+    boleto::BoletoDocument doc;
+    doc.tipoGuia = boleto::GuiaBanco;
+    doc.banco = field("BANCO_EMP");
+    doc.agencia = field("AGENCIA_EMP");
+    doc.conta = field("CONTA_EMP");
+    doc.nossoNumero = QStringLiteral("900123");
+    doc.divida = 900123;
+    doc.vencimento = QDate(2026, 3, 20);
+    boleto::BoletoItem a, b;
+    a.total = 100.10;
+    b.total = 23.45;
+    doc.itens = {a, b};
+    const QString printed = boleto::boletoCodes(doc).barcode44;
+    // Bank and account from the company; nosso número from the debt number.
+    QCOMPARE(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "", Currency{1235500}), printed);
+    // Given explicitly, the same.
+    QCOMPARE(m_pri->_CodigoDeBarra("2", "104", "2026-03-20", "1", "1", "900123", "0", doc.conta, Currency{1235500}),
+             printed);
+    // Another account changes the free field.
+    QVERIFY(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "555", Currency{1235500}) != printed);
+}
+
 void TestCatalogMethods::errorsNameTheMethod_data()
 {
     QTest::addColumn<std::function<void(TdtmFinanceiroClient &)>>("call");
@@ -318,6 +347,15 @@ void TestCatalogMethods::errorsNameTheMethod_data()
     QTest::newRow("debt number too long")
         << Call([](auto &p) { p._CodigodebarraArrecadacao("1", "", "", "0417", "", "", "123456789012345678", "", "", "10/03/2026", "", Currency{100}); })
         << "_CodigodebarraArrecadacao: divida";
+    QTest::newRow("bank slip of no company")
+        << Call([](auto &p) { p._CodigoDeBarra("99", "", "10/03/2026", "1", "1", "", "0", "", Currency{100}); })
+        << "Empresa \"99\" não cadastrada";
+    QTest::newRow("bank slip due before its factor begins")
+        << Call([](auto &p) { p._CodigoDeBarra("2", "", "01/01/1999", "1", "1", "", "0", "", Currency{100}); })
+        << "_CodigoDeBarra: ";
+    QTest::newRow("bank slip without a number")
+        << Call([](auto &p) { p._CodigoDeBarra("2", "", "10/03/2026", "", "1", "", "0", "", Currency{100}); })
+        << "_CodigoDeBarra: informe nnumero ou codigodivida";
     QTest::newRow("method without behaviour") << Call([](auto &p) { p._RetornaBancoCaixa("1"); })
                                               << "TdtmFinanceiro._RetornaBancoCaixa não está disponível";
     QTest::newRow("writes refused") << Call([](auto &p) { p._Salvar(QVariant(), QVariant()); })
