@@ -95,9 +95,10 @@ CallResult callThroughProxy(TDBXConnection &connection, const MethodInfo &method
                                .arg(method.commandText)
                                .arg(method.paramCount)
                                .arg(texts.size()));
-    const qsizetype index = &method - serverMethods().constData();
-    if (index < 0 || index >= serverMethods().size())
+    const MethodInfo *row = findServerMethod(method.commandText);
+    if (!row)
         throw EBadArgument(QStringLiteral("%1 não é um método do catálogo").arg(method.commandText));
+    const qsizetype index = row - serverMethods().constData(); // the rows' order is MethodId's
 
     CallResult out;
     out.method = &method;
