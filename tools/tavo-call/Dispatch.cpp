@@ -18,6 +18,7 @@ enum class MethodId {
         TAVO_PRINCIPAL_METHODS(TAVO_CALL_ID)
 #undef TAVO_CALL_ID
 };
+static_assert(int(MethodId::TdtmPrincipal__CarregaOFFLINE) == 209, "one enumerator per catalog row");
 
 // The proxies, without instance ownership: what the parser made, it frees; what comes
 // back is copied and freed here.
