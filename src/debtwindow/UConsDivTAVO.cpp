@@ -48,6 +48,10 @@ TFConsDivTavo::TFConsDivTavo(QWidget *parent) : QWidget(parent)
 
 TFConsDivTavo::~TFConsDivTavo()
 {
+    // The grid's model watches cdsVis, a member that dies before the window's children:
+    // the model goes first.
+    delete dsVis;
+    dsVis = nullptr;
     if (FConsDivTavo == this)
         FConsDivTavo = nullptr;
 }

@@ -64,7 +64,12 @@ TFSelecao::TFSelecao(QWidget *parent) : QDialog(parent)
     BtnConfirma->setDefault(true);
 }
 
-TFSelecao::~TFSelecao() = default;
+TFSelecao::~TFSelecao()
+{
+    // The grid's model watches cdsCons, a member that dies before the dialog's children.
+    delete dsCons;
+    dsCons = nullptr;
+}
 
 QString TFSelecao::gridHint()
 {
