@@ -2,6 +2,7 @@
 // and its items (one record per marked installment). They live for one request only.
 #include "debtwindow/UConsDivTAVO.h"
 
+#include "catalog/BoletoRequestLayouts.h"
 #include "platform/common/Exceptions.h"
 
 #include <array>
@@ -10,65 +11,6 @@
 namespace tavo {
 
 namespace {
-
-struct Def
-{
-    const char *name;
-    FieldType type;
-    int size;
-};
-
-constexpr auto I = FieldType::Integer;
-constexpr auto F = FieldType::Float;
-constexpr auto D = FieldType::Date;
-constexpr auto DT = FieldType::DateTime;
-constexpr auto M = FieldType::Memo;
-constexpr auto C = FieldType::FixedChar;
-
-// The server reads the packets by these names and kinds; the order is the tables' own.
-constexpr std::array<Def, 48> kLanFields{{
-    {"COD_EMP_LAN", I, 0},       {"COD_LAN", I, 0},
-    {"TP_LAN", I, 0},            {"DATA_LAN", D, 0},
-    {"OBS_LAN", M, 0},           {"REQUE_LAN", C, 60},
-    {"FONE_LAN", C, 20},         {"RG_LAN", C, 20},
-    {"CNPJ_LAN", C, 25},         {"NPARCE_LAN", I, 0},
-    {"TPCALC_LAN", C, 40},       {"ACRESC_LAN", F, 0},
-    {"ENTRADA_LAN", F, 0},       {"CUSTAS_LAN", F, 0},
-    {"DESCONTO_LAN", F, 0},      {"ACRESCIMO_LAN", F, 0},
-    {"COD_BAIE_LAN", I, 0},      {"BAIRRO_LAN", C, 60},
-    {"COD_LOGE_LAN", I, 0},      {"LOGRA_LAN", C, 60},
-    {"NUMEROE_LAN", C, 8},       {"CEPE_LAN", C, 20},
-    {"COMPLEE_LAN", C, 40},      {"COD_CID_LAN", C, 7},
-    {"VENCI_LAN", D, 0},         {"COD_MOD_LAN", I, 0},
-    {"COD_CAD_LAN", C, 25},      {"COD_DIV_LAN", I, 0},
-    {"ESTORNADO_LAN", C, 1},     {"DATAESTORNO_LAN", D, 0},
-    {"PROCESSO_LAN", C, 10},     {"DATAPROCESSO_LAN", D, 0},
-    {"NNUMERO_LAN", F, 0},       {"ULTIMOVENCI_LAN", D, 0},
-    {"ULTPARCELA_LAN", F, 0},    {"PARCELA_PAR_LAN", I, 0},
-    {"TP_PAR_LAN", I, 0},        {"COD_NOT_LAN", I, 0},
-    {"LOGIN_INC_LAN", C, 10},    {"DTA_INC_LAN", DT, 0},
-    {"LOGIN_ALT_LAN", C, 10},    {"DTA_ALT_LAN", DT, 0},
-    {"ANO_LAN", I, 0},           {"TIPODOCUMENTO_LAN", C, 1},
-    {"NRO_PRO_FORUM_LAN", C, 30}, {"ANO_PRO_FORUM_LAN", I, 0},
-    {"PROTOCOLO_LAN", C, 20},    {"ENVIOUTJRJ_LAN", C, 1},
-}};
-
-// TP_PAR_TS (not TP_PAR_ITS) is the name the server expects.
-constexpr std::array<Def, 26> kItensFields{{
-    {"COD_EMP_ITS", I, 0},    {"COD_DIV_ITS", I, 0},
-    {"PARCELA_ITS", I, 0},    {"TP_ITS", I, 0},
-    {"COD_LAN_ITS", I, 0},    {"TP_LAN_ITS", I, 0},
-    {"VALOR_ITS", F, 0},      {"CORRE_ITS", F, 0},
-    {"JUROS_ITS", F, 0},      {"MULTA_ITS", F, 0},
-    {"DESCO_ITS", F, 0},      {"ACRE_ITS", F, 0},
-    {"HONORA_ITS", F, 0},     {"CUSTA_ITS", F, 0},
-    {"LOGIN_INC_ITS", C, 10}, {"DTA_INC_ITS", DT, 0},
-    {"LOGIN_ALT_ITS", C, 10}, {"DTA_ALT_ITS", DT, 0},
-    {"TP_PAR_TS", I, 0},      {"ANO_ITS", I, 0},
-    {"COD_MOD_ITS", I, 0},    {"SITUACAO_ITS", I, 0},
-    {"DESCOR_ITS", F, 0},     {"DESCOC_ITS", F, 0},
-    {"DESCOM_ITS", F, 0},     {"DESCOJ_ITS", F, 0},
-}};
 
 // The lançamento fields a request fills, in the order CarregaCDSLAN takes them.
 constexpr std::array<const char *, 24> kLanLoadOrder{
@@ -79,14 +21,14 @@ constexpr std::array<const char *, 24> kLanLoadOrder{
     "COMPLEE_LAN",   "COD_CID_LAN",  "LOGIN_INC_LAN", "DTA_INC_LAN",
 };
 
-template<std::size_t N>
-ClientDataSet *createTable(const char *name, const std::array<Def, N> &defs)
+// The layouts are the ones the server reads (names, kinds, fixed widths).
+ClientDataSet *createTable(const char *name, const FieldDefs &defs)
 {
     auto *ds = new ClientDataSet;
     ds->name = QString::fromLatin1(name);
     ds->fieldDefs().clear();
-    for (const Def &d : defs)
-        ds->addFieldDef(QString::fromLatin1(d.name), d.type, d.type == C ? d.size : 0, false);
+    for (const FieldDef &d : defs)
+        ds->addFieldDef(d.name, d.type, d.type == FieldType::FixedChar ? d.size : 0, false);
     try {
         ds->createDataSet();
     } catch (...) {
@@ -129,12 +71,12 @@ void appendRecord(const TMsgDialog &msg, ClientDataSet *ds, const char *operatio
 
 void TFConsDivTavo::CriaCDSLAN()
 {
-    cdsLAN = createTable("cdsLAN", kLanFields);
+    cdsLAN = createTable("cdsLAN", lancamentoLayout());
 }
 
 void TFConsDivTavo::CriaCDSITENS()
 {
-    cdsITENS = createTable("cdsITENS", kItensFields);
+    cdsITENS = createTable("cdsITENS", itensLayout());
 }
 
 void TFConsDivTavo::CarregaCDSLAN(
@@ -162,12 +104,13 @@ void TFConsDivTavo::CarregaCDSLAN(
 void TFConsDivTavo::CarregaCDSITENS(const QList<QVariant> &values)
 {
     appendRecord(msg, cdsITENS, "CarregaCDSITENS", [&](ClientDataSet &ds) {
-        if (values.size() != qsizetype(kItensFields.size()))
+        const FieldDefs &fields = itensLayout();
+        if (values.size() != fields.size())
             throw EInvalidOperation(QStringLiteral("CarregaCDSITENS: %1 valores para %2 campos")
                                         .arg(values.size())
-                                        .arg(kItensFields.size()));
-        for (std::size_t i = 0; i < kItensFields.size(); ++i)
-            ds.fieldByName(QString::fromLatin1(kItensFields[i].name)).setValue(values[qsizetype(i)]);
+                                        .arg(fields.size()));
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            ds.fieldByName(fields[i].name).setValue(values[i]);
     });
 }
 
