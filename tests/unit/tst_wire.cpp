@@ -145,6 +145,38 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(WireError, decodePacket(json));
     }
 
+    void numbersFromAPeerAreReadSafelyAndExactly_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("value");
+        // A long mantissa with a large negative exponent once made the parser read outside
+        // its table of powers (found by fuzzing the server's session).
+        QTest::newRow("long mantissa, tiny exponent")
+            << QByteArray("5555503230.000777777777777778337777777777777771777777777777771e-377") << false << 0.0;
+        QTest::newRow("long mantissa, small exponent")
+            << QByteArray("5555503230.000777777777777778337777777777777771777777777777771e-300") << true
+            << 5.555503230000778e-291;
+        QTest::newRow("shortest round trip") << QByteArray("0.30000000000000004") << true << 0.1 + 0.2;
+        QTest::newRow("largest double") << QByteArray("1.7976931348623157e308") << true << 1.7976931348623157e308;
+        QTest::newRow("beyond a double") << QByteArray("1e400") << false << 0.0;
+        QTest::newRow("integer beyond 64 bits") << QByteArray("123456789012345678901234567890") << true << 1.2345678901234568e29;
+    }
+
+    void numbersFromAPeerAreReadSafelyAndExactly()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, accepted);
+        QFETCH(double, value);
+        const QByteArray json = "{\"op\":\"execute\",\"handle\":1,\"values\":[{\"k\":\"double\",\"v\":" + number + "}]}";
+        if (!accepted) {
+            QVERIFY_THROWS_EXCEPTION(WireError, decodeRequest(json));
+            return;
+        }
+        const Request r = decodeRequest(json);
+        QCOMPARE(r.values.at(0).data.toDouble(), value);
+    }
+
     void nonFiniteNumbersAreNotSent()
     {
         DataPacket p(FieldDefs{{QStringLiteral("R"), FieldType::Float}});

@@ -7,10 +7,14 @@
 
 #include <QJsonDocument>
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -262,16 +266,74 @@ QString stringMember(const JValue &obj, const char *name)
     return toQString(v);
 }
 
+// Hands every SAX event on to the document, but reads numbers itself: RapidJSON's own
+// full-precision conversion reads out of bounds on some long numbers, and its fast one is
+// off by one unit in the last place for others. std::from_chars is exact and safe.
+class ExactNumbers
+{
+public:
+    explicit ExactNumbers(rapidjson::Document &doc) : m_doc(doc) {}
+
+    bool RawNumber(const char *s, rapidjson::SizeType n, bool)
+    {
+        const char *end = s + n;
+        if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*s == '-') {
+                int64_t i = 0;
+                const auto r = std::from_chars(s, end, i);
+                if (r.ec == std::errc() && r.ptr == end)
+                    return m_doc.Int64(i);
+            } else {
+                uint64_t u = 0;
+                const auto r = std::from_chars(s, end, u);
+                if (r.ec == std::errc() && r.ptr == end)
+                    return m_doc.Uint64(u);
+            }
+        }
+        double d = 0.0;
+        const auto r = std::from_chars(s, end, d);
+        if (r.ec != std::errc() || r.ptr != end || !std::isfinite(d))
+            return false; // beyond a double: no value of ours looks like that
+        return m_doc.Double(d);
+    }
+
+    bool Null() { return m_doc.Null(); }
+    bool Bool(bool b) { return m_doc.Bool(b); }
+    bool Int(int i) { return m_doc.Int(i); }
+    bool Uint(unsigned u) { return m_doc.Uint(u); }
+    bool Int64(int64_t i) { return m_doc.Int64(i); }
+    bool Uint64(uint64_t u) { return m_doc.Uint64(u); }
+    bool Double(double d) { return m_doc.Double(d); }
+    bool String(const char *s, rapidjson::SizeType n, bool copy) { return m_doc.String(s, n, copy); }
+    bool StartObject() { return m_doc.StartObject(); }
+    bool Key(const char *s, rapidjson::SizeType n, bool copy) { return m_doc.Key(s, n, copy); }
+    bool EndObject(rapidjson::SizeType members) { return m_doc.EndObject(members); }
+    bool StartArray() { return m_doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) { return m_doc.EndArray(elements); }
+
+private:
+    rapidjson::Document &m_doc;
+};
+
 void parse(rapidjson::Document &doc, QByteArrayView json)
 {
-    // Iterative parsing: deep nesting from a hostile peer cannot exhaust the stack. Full
-    // precision: amounts must come back as the very doubles that were sent.
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(json.data(),
-                                                                                  size_t(json.size()));
-    if (doc.HasParseError())
+    // Iterative parsing: deep nesting from a hostile peer cannot exhaust the stack. Numbers
+    // come as text to ExactNumbers, so amounts come back as the very doubles that were sent.
+    rapidjson::ParseResult result;
+    auto generator = [&](rapidjson::Document &handler) {
+        rapidjson::MemoryStream stream(json.data(), size_t(json.size()));
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
+        rapidjson::Reader reader;
+        ExactNumbers exact(handler);
+        result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag
+                              | rapidjson::kParseValidateEncodingFlag>(input, exact);
+        return !result.IsError();
+    };
+    doc.Populate(generator);
+    if (result.IsError())
         fail(QStringLiteral("JSON inválido na posição %1: %2")
-                 .arg(doc.GetErrorOffset())
-                 .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError()))));
+                 .arg(result.Offset())
+                 .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code()))));
 }
 
 bool parseDigits(const char *s, int n, int &out)
