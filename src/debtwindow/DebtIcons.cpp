@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QtMath>
 #include <QSvgRenderer>
 
 namespace tavo {
@@ -28,19 +29,21 @@ QString resourcePath(DebtIcon icon)
 
 } // namespace
 
-QPixmap debtPixmap(DebtIcon icon, int size)
+QPixmap debtPixmap(DebtIcon icon, int size, qreal dpr)
 {
     static QHash<quint64, QPixmap> cache;
-    const quint64 key = (quint64(icon) << 32) | quint32(size);
+    const int device = qCeil(size * dpr);
+    const quint64 key = (quint64(icon) << 48) | (quint64(quint32(size)) << 24) | quint32(device);
     auto it = cache.constFind(key);
     if (it != cache.cend())
         return it.value();
-    QPixmap pixmap(size, size);
+    QPixmap pixmap(device, device);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(resourcePath(icon));
     QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, size, size));
+    renderer.render(&painter, QRectF(0, 0, device, device));
     painter.end();
+    pixmap.setDevicePixelRatio(qreal(device) / size);
     cache.insert(key, pixmap);
     return pixmap;
 }

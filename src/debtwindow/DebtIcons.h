@@ -21,7 +21,9 @@ enum class DebtIcon {
 };
 
 // The picture at `size` device-independent pixels, transparent around it; cached.
-QPixmap debtPixmap(DebtIcon icon, int size = 16);
+// Drawn from the SVG at `size` logical pixels for a device of `dpr` pixels each: crisp on
+// high-DPI screens.
+QPixmap debtPixmap(DebtIcon icon, int size = 16, qreal dpr = 1.0);
 QIcon debtIcon(DebtIcon icon, int size = 16);
 
 } // namespace tavo

@@ -55,7 +55,8 @@ void DebtGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         icon = model->fieldValue(index.row(), DebtField::VENC).toString() == QLatin1String("V")
                    ? DebtIcon::LightRed
                    : DebtIcon::LightGreen;
-    painter->drawPixmap(option.rect.left() + 5, option.rect.top() + 1, debtPixmap(icon));
+    painter->drawPixmap(option.rect.left() + 5, option.rect.top() + 1,
+                        debtPixmap(icon, 16, painter->device()->devicePixelRatioF()));
 }
 
 } // namespace tavo
