@@ -1,14 +1,14 @@
 #include "HostileRelay.h"
 
+#include "RelayThread.h"
+
 #include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
 
 #include <QAtomicInt>
 #include <QHash>
 #include <QQueue>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 namespace tavo::test {
 
@@ -17,11 +17,8 @@ struct HostileRelay::Private
     quint16 targetPort = 0;
     Fault fault = Fault::Cut;
     QString trigger;
-    QThread thread;
-    QObject *context = nullptr;
-    QTcpServer *server = nullptr;
-    quint16 port = 0;
     QAtomicInt fired{0};
+    std::unique_ptr<RelayThread> relay;
 
     struct Link
     {
@@ -129,9 +126,9 @@ struct HostileRelay::Private
         }
     }
 
-    void accept()
+    void accept(QTcpServer &server)
     {
-        while (QTcpSocket *client = server->nextPendingConnection()) {
+        while (QTcpSocket *client = server.nextPendingConnection()) {
             auto *link = new Link;
             link->client = client;
             link->upstream = new QTcpSocket(client);
@@ -158,34 +155,15 @@ HostileRelay::HostileRelay(quint16 targetPort, Fault fault, const QString &trigg
     d->targetPort = targetPort;
     d->fault = fault;
     d->trigger = trigger;
-    d->context = new QObject;
-    d->context->moveToThread(&d->thread);
-    d->thread.start();
-    QMetaObject::invokeMethod(
-        d->context,
-        [this] {
-            d->server = new QTcpServer;
-            QObject::connect(d->server, &QTcpServer::newConnection, d->server, [this] { d->accept(); });
-            d->server->listen(QHostAddress::LocalHost, 0);
-            d->port = d->server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    d->relay = std::make_unique<RelayThread>([this](QTcpServer &server) { d->accept(server); });
 }
 
 HostileRelay::~HostileRelay()
 {
-    QMetaObject::invokeMethod(
-        d->context,
-        [this] {
-            delete d->server; // its sockets (children) go with it
-            delete d->context;
-        },
-        Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
+    d->relay.reset(); // stops its thread before the state it uses goes
 }
 
-quint16 HostileRelay::port() const { return d->port; }
+quint16 HostileRelay::port() const { return d->relay->port(); }
 bool HostileRelay::triggered() const { return d->fired.loadRelaxed() != 0; }
 
 } // namespace tavo::test

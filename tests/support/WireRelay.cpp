@@ -1,5 +1,7 @@
 #include "WireRelay.h"
 
+#include "RelayThread.h"
+
 #include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
 
@@ -9,7 +11,6 @@
 #include <QQueue>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 namespace tavo::test {
@@ -44,10 +45,7 @@ struct WireRelay::Private
     quint16 targetPort = 0;
     int delayMs = 0;
     bool record = true;
-    QThread thread;
-    QObject *context = nullptr;   // lives on `thread`; its work is queued there
-    QTcpServer *server = nullptr; // lives on `thread`
-    quint16 port = 0;
+    std::unique_ptr<RelayThread> relay;
 
     mutable QMutex mutex;
     QStringList executed;
@@ -67,9 +65,9 @@ struct WireRelay::Private
         });
     }
 
-    void accept()
+    void accept(QTcpServer &server)
     {
-        while (QTcpSocket *client = server->nextPendingConnection()) {
+        while (QTcpSocket *client = server.nextPendingConnection()) {
             auto *upstream = new QTcpSocket(client);
             auto requests = std::make_shared<FrameReader>();
             auto responses = std::make_shared<FrameReader>();
@@ -139,34 +137,15 @@ WireRelay::WireRelay(quint16 targetPort, int delayMsEachWay, bool record)
     d->record = record;
     d->targetPort = targetPort;
     d->delayMs = delayMsEachWay;
-    d->context = new QObject;
-    d->context->moveToThread(&d->thread);
-    d->thread.start();
-    QMetaObject::invokeMethod(
-        d->context,
-        [this] {
-            d->server = new QTcpServer;
-            QObject::connect(d->server, &QTcpServer::newConnection, d->server, [this] { d->accept(); });
-            d->server->listen(QHostAddress::LocalHost, 0);
-            d->port = d->server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    d->relay = std::make_unique<RelayThread>([this](QTcpServer &server) { d->accept(server); });
 }
 
 WireRelay::~WireRelay()
 {
-    QMetaObject::invokeMethod(
-        d->context,
-        [this] {
-            delete d->server;
-            delete d->context;
-        },
-        Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
+    d->relay.reset(); // stops its thread before the state it writes to goes
 }
 
-quint16 WireRelay::port() const { return d->port; }
+quint16 WireRelay::port() const { return d->relay->port(); }
 
 QStringList WireRelay::executed() const
 {
