@@ -41,7 +41,10 @@ int runServer(int argc, char **argv)
     QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
                                QStringLiteral("Fecha uma conexão calada por este tempo, em segundos (padrão 600)."),
                                QStringLiteral("S"), QStringLiteral("600"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt});
+    QCommandLineOption frameOpt(QStringLiteral("frame-timeout"),
+                                QStringLiteral("Tempo máximo para uma mensagem começada chegar inteira, em segundos (padrão 60)."),
+                                QStringLiteral("S"), QStringLiteral("60"));
+    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt});
     parser.process(app);
 
     static ServerConfig config; // outlives the listener and its session threads
@@ -56,6 +59,7 @@ int runServer(int argc, char **argv)
     config.dbFile = parser.value(dbOpt);
     config.maxSessions = qMax(1, parser.value(maxSessionsOpt).toInt());
     config.idleTimeoutMs = qMax(1, parser.value(idleOpt).toInt()) * 1000;
+    config.frameTimeoutMs = qMax(1, parser.value(frameOpt).toInt()) * 1000;
 
     try {
         Store::initialize(config.dbFile);

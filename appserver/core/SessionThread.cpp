@@ -37,11 +37,14 @@ void SessionThread::run()
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Session session(m_config, socket.peerAddress().toString());
     QByteArray buffer;
+    QDeadlineTimer frameDeadline; // set when a frame begins to arrive
     for (;;) {
         const FrameParse f = parseFrame(buffer, m_config.maxFrame);
         if (f.status == FrameParse::Ok) {
             const SessionReply reply = session.handleFrame(f.payload);
             buffer.remove(0, f.frameSize);
+            if (!buffer.isEmpty()) // the next frame has begun
+                frameDeadline.setRemainingTime(m_config.frameTimeoutMs);
             if (!writeAll(socket, encodeFrame(reply.payload), m_config.frameTimeoutMs) || reply.close)
                 break;
             continue;
@@ -50,11 +53,19 @@ void SessionThread::run()
             writeAll(socket, encodeFrame(errorReply(f.error, true).payload), m_config.frameTimeoutMs);
             break;
         }
-        // A started frame must arrive whole within the frame time-out; between frames the
-        // connection may stay silent up to the idle time-out.
-        const int wait = buffer.isEmpty() ? m_config.idleTimeoutMs : m_config.frameTimeoutMs;
+        // A started frame must arrive whole within the frame time-out, however slowly its
+        // bytes trickle in; between frames the connection may stay silent up to the idle
+        // time-out.
+        int wait = m_config.idleTimeoutMs;
+        if (!buffer.isEmpty()) {
+            if (frameDeadline.hasExpired())
+                break;
+            wait = int(qMax<qint64>(1, frameDeadline.remainingTime()));
+        }
         if (!socket.waitForReadyRead(wait))
             break;
+        if (buffer.isEmpty())
+            frameDeadline.setRemainingTime(m_config.frameTimeoutMs);
         buffer.append(socket.readAll());
     }
     socket.disconnectFromHost();

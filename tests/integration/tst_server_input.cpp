@@ -234,6 +234,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(exchange(small.port(), true, frameOf("{\"op\":\"close\",\"handle\":1}")).error.isEmpty(),
                                  5000);
     }
+
+    void aFrameTricklingInIsCutOff()
+    {
+        test::TavoServerProcess server;
+        QVERIFY(server.start(QString(), {QStringLiteral("--frame-timeout"), QStringLiteral("1")}));
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(s.waitForConnected(3000));
+        // A frame announced at 1000 bytes, sent one byte every 200 ms: never whole.
+        s.write(header(1000));
+        QElapsedTimer t;
+        t.start();
+        while (s.state() == QAbstractSocket::ConnectedState && t.elapsed() < 5000) {
+            s.write("x");
+            s.waitForBytesWritten(100);
+            s.waitForDisconnected(200);
+        }
+        QCOMPARE(s.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerInput)
