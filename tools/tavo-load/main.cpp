@@ -92,15 +92,19 @@ int main(int argc, char **argv)
 
     std::vector<DeskReport> reports(size_t(runSeconds > 0 || maxTx > 0 ? n : 0));
     std::atomic<bool> stop{false};
+    std::atomic<int> finished{0};
     QElapsedTimer wall;
     wall.start();
     {
         std::vector<std::thread> desks;
         for (size_t i = 0; i < reports.size(); ++i)
-            desks.emplace_back([&, i] { reports[i] = runDesk(options, int(i) + 1, stop, maxTx); });
+            desks.emplace_back([&, i] {
+                reports[i] = runDesk(options, int(i) + 1, stop, maxTx);
+                ++finished;
+            });
         if (runSeconds > 0) {
-            while (wall.elapsed() < runSeconds * 1000LL)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (wall.elapsed() < runSeconds * 1000LL && finished.load() < int(reports.size()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             stop = true;
         }
         for (auto &d : desks)
