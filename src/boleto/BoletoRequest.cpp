@@ -24,11 +24,6 @@ namespace {
 const QString kServerTimestampSql =
     QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE");
 
-TDBXConnection *serverConnection()
-{
-    return DM ? DM->ConServer.DBXConnection() : nullptr;
-}
-
 // Releases the request tables however the request ends.
 struct RequestTablesGuard
 {

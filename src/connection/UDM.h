@@ -41,4 +41,11 @@ private:
 
 extern TDM *DM;
 
+// The low-level connection the proxies are built on; null without an open connection (the
+// proxy constructors refuse it with their own error).
+inline TDBXConnection *serverConnection()
+{
+    return DM ? DM->ConServer.DBXConnection() : nullptr;
+}
+
 } // namespace tavo

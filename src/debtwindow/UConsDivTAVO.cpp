@@ -97,7 +97,7 @@ bool TFConsDivTavo::LocalizaContribuinte()
                       + QStringLiteral("] não possui débitos.");
     bool found = false;
     {
-        auto principal = std::make_unique<TdtmPrincipalClient>(DM->ConServer.DBXConnection());
+        auto principal = std::make_unique<TdtmPrincipalClient>(serverConnection());
         if (!principal->_LocalizaCNT_CNPJ(vEmpresa, vCNPJ)) {
             failure = QStringLiteral("O CNPJ [") + vCNPJ
                       + QStringLiteral("] não foi localizado no cadastro do TAVO.");
@@ -140,7 +140,7 @@ void TFConsDivTavo::CarregaDebitos()
     {
         // The proxy goes and the grid takes clicks again however the load ends.
         const auto loadEnded = qScopeGuard([] { Carregando = false; });
-        auto financeiro = std::make_unique<TdtmFinanceiroClient>(DM->ConServer.DBXConnection());
+        auto financeiro = std::make_unique<TdtmFinanceiroClient>(serverConnection());
         found = showDebtList(
             financeiro->_RecuperaPRCDivida(vEmpresa, vCadastro, vModulo).value<DataPacket>());
     }
