@@ -71,13 +71,24 @@ class TestHostilePeer : public QObject
     Q_OBJECT
     test::TavoServerProcess m_server;
 
-    // quaro.ini of a temporary executable folder pointing at `port`.
-    static void writeIni(const QTemporaryDir &exe, quint16 port)
+    // A clerk's workstation: a temporary executable folder whose quaro.ini points at
+    // `port`, and the messages the program shows, recorded.
+    struct Workstation
     {
-        QFile ini(exe.filePath(QStringLiteral("quaro.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n").arg(port).toUtf8());
-    }
+        QTemporaryDir exe;
+        ExeFolderOverride folder;
+        RecordingMessageBackend messages;
+
+        explicit Workstation(quint16 port) : folder(withIni(exe, port)) {}
+
+        static QString withIni(const QTemporaryDir &dir, quint16 port)
+        {
+            QFile ini(dir.filePath(QStringLiteral("quaro.ini")));
+            if (ini.open(QIODevice::WriteOnly))
+                ini.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n").arg(port).toUtf8());
+            return dir.path();
+        }
+    };
 
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
@@ -87,15 +98,12 @@ private slots:
     {
         QFETCH(Fault, fault);
         test::HostileRelay relay(m_server.port(), fault, QStringLiteral("connect"));
-        QTemporaryDir exe;
-        writeIni(exe, relay.port());
-        ExeFolderOverride folder(exe.path());
-        RecordingMessageBackend messages;
+        Workstation desk(relay.port());
         QElapsedTimer t;
         t.start();
         QCOMPARE(runStartup({QStringLiteral("1"), kEverydayCnpj}), 0);
         QVERIFY(relay.triggered());
-        QCOMPARE(messages.texts(), (QStringList{QStringLiteral("O Servidor não está Ativo."), offlineMessage()}));
+        QCOMPARE(desk.messages.texts(), (QStringList{QStringLiteral("O Servidor não está Ativo."), offlineMessage()}));
         QVERIFY(t.elapsed() < 8000); // the connect time-out, not for ever
         QVERIFY(FConsDivTavo == nullptr);
     }
@@ -105,10 +113,7 @@ private slots:
     {
         QFETCH(Fault, fault);
         test::HostileRelay relay(m_server.port(), fault, QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ"));
-        QTemporaryDir exe;
-        writeIni(exe, relay.port());
-        ExeFolderOverride folder(exe.path());
-        RecordingMessageBackend messages;
+        Workstation desk(relay.port());
         TDM dm;
         QVERIFY(dm.ServidorAtivo);
         dm.ConServer.DBXConnection()->setTimeouts(ConnectTimeouts{2000, 1500});
@@ -151,10 +156,7 @@ private slots:
         QVERIFY(server.start());
         const int before = storedBoletos(server.dbFile());
         test::HostileRelay relay(server.port(), fault, trigger);
-        QTemporaryDir exe;
-        writeIni(exe, relay.port());
-        ExeFolderOverride folder(exe.path());
-        RecordingMessageBackend messages;
+        Workstation desk(relay.port());
         RecordingShellOpener opener;
         TDM dm;
         QVERIFY(dm.ServidorAtivo);
@@ -179,7 +181,7 @@ private slots:
         QVERIFY(relay.triggered());
         QVERIFY(!pleaseWaitShown());
         QVERIFY(cdsLAN == nullptr && cdsITENS == nullptr);
-        QVERIFY(!QFile::exists(exe.filePath(QStringLiteral("quaro.pdf"))));
+        QVERIFY(!QFile::exists(desk.exe.filePath(QStringLiteral("quaro.pdf"))));
         QVERIFY(opener.opened().isEmpty());
         QCOMPARE(storedBoletos(server.dbFile()), before + (stored ? 1 : 0));
     }
