@@ -1,4 +1,4 @@
-#include "core/ServerMain.h"
+#include "service/ServerMain.h"
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,7 @@
 // The debt list on the wire: encoding a 100,000-row packet and decoding it into the
 // client dataset, as the client does with every _RecuperaPRCDivida answer.
-#include "platform/dataset/ClientDataSet.h"
-#include "platform/wire/Messages.h"
+#include "shared/dataset/ClientDataSet.h"
+#include "shared/wire/Messages.h"
 
 #include <benchmark/benchmark.h>
 

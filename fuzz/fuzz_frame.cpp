@@ -1,7 +1,7 @@
 // Frames and messages as they arrive from the network: any byte stream must give frames,
 // "incomplete" or a refusal, and any payload a message or a WireError.
-#include "platform/wire/Frame.h"
-#include "platform/wire/Messages.h"
+#include "shared/wire/Frame.h"
+#include "shared/wire/Messages.h"
 
 #include <cstdint>
 

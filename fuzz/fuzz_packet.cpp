@@ -1,8 +1,8 @@
 // Data packets into the client dataset: the debt list the window declares, and a dataset
 // that takes the packet's own fields.
-#include "platform/common/Exceptions.h"
-#include "platform/dataset/ClientDataSet.h"
-#include "platform/wire/Messages.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/ClientDataSet.h"
+#include "shared/wire/Messages.h"
 
 #include <cstdint>
 

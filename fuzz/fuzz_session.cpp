@@ -1,7 +1,7 @@
 // One authenticated server session fed arbitrary frames: the server's request handling
 // after connect, against a real demo database.
-#include "core/Session.h"
-#include "platform/wire/Frame.h"
+#include "service/Session.h"
+#include "shared/wire/Frame.h"
 #include "store/Store.h"
 
 #include <QDir>

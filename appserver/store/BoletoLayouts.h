@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/BoletoRequestLayouts.h"
+#include "shared/catalog/BoletoRequestLayouts.h"
 
 namespace tavo::server {
 

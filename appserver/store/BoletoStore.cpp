@@ -1,6 +1,6 @@
 // Recording a boleto request: its lançamento and items, checked against the open
 // installments and stored in one write transaction under a new debt number.
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "store/BoletoLayouts.h"
 #include "store/BoletoValidation.h"
 #include "store/Identifiers.h"

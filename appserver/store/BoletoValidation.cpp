@@ -1,6 +1,6 @@
 #include "store/BoletoValidation.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "store/BoletoLayouts.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 // Store side of the smaller catalog methods: debt presence, the company's CNPJ and
 // collection agreements, municipal holidays.
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "store/Identifiers.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"

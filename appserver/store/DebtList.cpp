@@ -1,5 +1,5 @@
 // The open installments of a registration, as the client's debt list.
-#include "platform/common/FormatSettings.h"
+#include "shared/common/FormatSettings.h"
 #include "store/DebtListLayout.h"
 #include "store/DebtRules.h"
 #include "store/Identifiers.h"

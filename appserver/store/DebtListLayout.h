@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dataset/FieldDef.h"
+#include "shared/dataset/FieldDef.h"
 
 namespace tavo::server {
 

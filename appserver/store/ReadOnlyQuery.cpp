@@ -2,7 +2,7 @@
 // read-only: the file is opened read-only, PRAGMA query_only forbids even temporary
 // tables, and an authorizer refuses what those two let through (ATTACH, DETACH, pragmas
 // that set something, and transactions, which would pin an old snapshot of the file).
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "store/QueryResult.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"

@@ -1,6 +1,6 @@
 #include "store/SqlSupport.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 
 #include <QSqlError>
 #include <atomic>

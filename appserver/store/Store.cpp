@@ -1,6 +1,6 @@
 #include "store/Store.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "store/DemoData.h"
 #include "store/MunicipalHolidays.h"
 #include "store/Schema.h"

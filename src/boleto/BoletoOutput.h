@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>

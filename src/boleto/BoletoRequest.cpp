@@ -6,13 +6,13 @@
 #include "boleto/BoletoOutput.h"
 #include "boleto/BoletoRequestSupport.h"
 #include "connection/UDM.h"
-#include "platform/common/Exceptions.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/DateEdit.h"
 #include "platform/vcl/ShellOpen.h"
-#include "server/UClassePrincipal.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QLabel>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "BoletoRequestSupport.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 
 namespace tavo {
 

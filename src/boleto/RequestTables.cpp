@@ -2,8 +2,8 @@
 // and its items (one record per marked installment). They live for one request only.
 #include "debtwindow/UConsDivTAVO.h"
 
-#include "catalog/BoletoRequestLayouts.h"
-#include "platform/common/Exceptions.h"
+#include "shared/catalog/BoletoRequestLayouts.h"
+#include "shared/common/Exceptions.h"
 
 #include <array>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "UDM.h"
 
 #include "IniFile.h"
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "platform/vcl/Application.h"
 
 namespace tavo {

@@ -4,11 +4,11 @@
 #include "DebtList.h"
 #include "USelecao.h"
 #include "connection/UDM.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/DateEdit.h"
-#include "server/UClassePrincipal.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QCloseEvent>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MarkingRules.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/dataset/ClientDataSet.h"
 #include "platform/vcl/MessageDialog.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 #include "UConsDivTAVO.h"
 
 #include "DebtGridModel.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 
 #include <QHeaderView>

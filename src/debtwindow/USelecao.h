@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/dataset/ClientDataSet.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "diagnostics/PackForm.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageDialog.h"
 

@@ -1,7 +1,7 @@
 #include "DebtListFixture.h"
 
 #include "debtwindow/DebtList.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/dataset/ClientDataSet.h"
 
 namespace tavo::test {
 

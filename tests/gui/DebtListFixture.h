@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dataset/DataPacket.h"
+#include "shared/dataset/DataPacket.h"
 
 #include <QDate>
 #include <QString>

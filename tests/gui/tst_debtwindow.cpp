@@ -11,8 +11,8 @@
 #include "debtwindow/DebtGridModel.h"
 #include "debtwindow/USelecao.h"
 #include "debtwindow/UConsDivTAVO.h"
-#include "platform/common/Exceptions.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/DateEdit.h"
 

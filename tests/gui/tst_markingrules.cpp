@@ -7,8 +7,8 @@
 #include "debtwindow/DebtGridModel.h"
 #include "debtwindow/DebtList.h"
 #include "debtwindow/UConsDivTAVO.h"
-#include "platform/common/Exceptions.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QHeaderView>
 #include <QLabel>

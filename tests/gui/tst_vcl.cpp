@@ -2,7 +2,7 @@
 #include "RecordingMessageBackend.h"
 #include "RecordingShellOpener.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageDialog.h"

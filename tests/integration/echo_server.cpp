@@ -17,10 +17,10 @@
 //                      15/06/1850 13:45:30.250, variant a packet (METODO, POSICAO), JSON
 //                      array [{"METODO":..., "POSICAO": pos}].
 // Methods refused by every server (_ExecDireto, ...) stay refused here.
-#include "core/MethodCall.h"
-#include "core/ServerMain.h"
-#include "platform/common/FormatSettings.h"
-#include "platform/wire/Messages.h"
+#include "service/MethodCall.h"
+#include "service/ServerMain.h"
+#include "shared/common/FormatSettings.h"
+#include "shared/wire/Messages.h"
 
 #include <QFile>
 #include <QHash>

@@ -2,10 +2,10 @@
 // holidays and working days, debt presence, company CNPJ and agreements, JSON forms of
 // data packets, the arrecadação bar code and its segment digit.
 #include "TavoServerProcess.h"
-#include "boleto/BoletoRenderer.h"
-#include "platform/common/Exceptions.h"
-#include "platform/dataset/DataPacket.h"
-#include "server/UClassePrincipal.h"
+#include "boletorender/BoletoRenderer.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/DataPacket.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

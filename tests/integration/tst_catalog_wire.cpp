@@ -4,10 +4,10 @@
 #include "Dispatch.h"
 #include "EchoLog.h"
 #include "ProxyFields.h"
-#include "platform/common/Exceptions.h"
-#include "platform/dataset/ClientDataSet.h"
-#include "platform/wire/Messages.h"
-#include "server/UClassePrincipal.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/ClientDataSet.h"
+#include "shared/wire/Messages.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The connection layer and the proxies against a real tavo-server over loopback.
 #include "TavoServerProcess.h"
-#include "platform/common/Exceptions.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/ClientDataSet.h"
 #include "platform/dbx/SQLConnection.h"
-#include "server/UClassePrincipal.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>

@@ -9,7 +9,7 @@
 #include "boleto/AguardeP.h"
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "platform/vcl/Application.h"
 #include "startup/Startup.h"
 

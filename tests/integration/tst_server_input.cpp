@@ -1,12 +1,12 @@
 // Bad input to tavo-server: every case gets an error answer or a closed connection, the
 // server goes on serving other clients and stores nothing.
 #include "TavoServerProcess.h"
-#include "platform/common/Exceptions.h"
-#include "platform/dataset/DataPacket.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/DataPacket.h"
 #include "platform/dbx/DBXConnection.h"
-#include "platform/wire/Frame.h"
-#include "platform/wire/Messages.h"
-#include "server/UClassePrincipal.h"
+#include "shared/wire/Frame.h"
+#include "shared/wire/Messages.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>

@@ -3,7 +3,7 @@
 // The command fields of the three proxies, listed from the catalog rows. Naming each
 // field here is also the compile-time proof that every proxy has a command per row.
 
-#include "server/UClassePrincipal.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QStringView>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "RelayThread.h"
 
-#include "platform/wire/Frame.h"
-#include "platform/wire/Messages.h"
+#include "shared/wire/Frame.h"
+#include "shared/wire/Messages.h"
 
 #include <QHash>
 #include <QMutex>

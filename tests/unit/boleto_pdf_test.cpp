@@ -2,7 +2,7 @@
 // text, qpdf for the file's structure, and the page rasterised at 300 dpi with
 // its Interleaved 2 of 5 bars decoded again to the 44 digits.
 
-#include "boleto/BoletoRenderer.h"
+#include "boletorender/BoletoRenderer.h"
 
 #include <QFile>
 #include <QGuiApplication>

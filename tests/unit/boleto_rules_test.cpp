@@ -2,8 +2,8 @@
 // here by a separate formulation and against published values (bank-code DVs,
 // due-date factors of the FEBRABAN table).
 
-#include "boleto/BarcodeRules.h"
-#include "boleto/BoletoRenderer.h"
+#include "boletorender/BarcodeRules.h"
+#include "boletorender/BoletoRenderer.h"
 
 #include <QRegularExpression>
 #include <QTest>

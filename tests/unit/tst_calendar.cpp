@@ -1,6 +1,6 @@
 // Easter, the national holidays that close the banks, working days and the date forms
 // users type.
-#include "core/Calendar.h"
+#include "service/Calendar.h"
 
 #include <QTest>
 

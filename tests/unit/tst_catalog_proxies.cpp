@@ -1,8 +1,8 @@
 // The catalog and the proxies made from it: how many methods each class holds, in which
 // order, the common methods last, command texts, positions and kinds.
 #include "ProxyFields.h"
-#include "catalog/MethodCatalog.h"
-#include "platform/common/Exceptions.h"
+#include "shared/catalog/MethodCatalog.h"
+#include "shared/common/Exceptions.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The client dataset: declared fields, conversions, edit/post, index order, notifications.
-#include "platform/common/Exceptions.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/ClientDataSet.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Reading fields as text and as float: stored values, nulls, and an edit not yet posted.
-#include "platform/common/FormatSettings.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/common/FormatSettings.h"
+#include "shared/dataset/ClientDataSet.h"
 
 #include <QTest>
 

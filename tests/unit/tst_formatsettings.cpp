@@ -1,5 +1,5 @@
-#include "platform/common/Exceptions.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "store/BoletoLayouts.h"
 #include "store/Store.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "store/Identifiers.h"
 #include "store/Store.h"
 
-#include "platform/common/FormatSettings.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

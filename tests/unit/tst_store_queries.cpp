@@ -1,7 +1,7 @@
 // Free queries: read-only by the database's own doing, one statement, typed columns.
 #include "store/Store.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // Frames, tagged values and data packets on the wire.
-#include "platform/common/FormatSettings.h"
-#include "platform/dataset/DataPacket.h"
-#include "platform/wire/Frame.h"
-#include "platform/wire/Messages.h"
+#include "shared/common/FormatSettings.h"
+#include "shared/dataset/DataPacket.h"
+#include "shared/wire/Frame.h"
+#include "shared/wire/Messages.h"
 
 #include <QTest>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "ArgumentParser.h"
 
-#include "platform/wire/Messages.h"
+#include "shared/wire/Messages.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalog/MethodCatalog.h"
-#include "platform/common/Exceptions.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/catalog/MethodCatalog.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/ClientDataSet.h"
 
 #include <QDateTime>
 #include <QJsonArray>

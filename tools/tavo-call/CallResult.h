@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/MethodCatalog.h"
+#include "shared/catalog/MethodCatalog.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Dispatch.h"
 
 #include "ArgumentParser.h"
-#include "server/UClassePrincipal.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <tuple>
 

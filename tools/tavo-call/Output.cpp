@@ -1,7 +1,7 @@
 #include "Output.h"
 
-#include "platform/dataset/DataPacket.h"
-#include "platform/wire/Messages.h"
+#include "shared/dataset/DataPacket.h"
+#include "shared/wire/Messages.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "DeskSimulation.h"
 
-#include "catalog/BoletoRequestLayouts.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/catalog/BoletoRequestLayouts.h"
+#include "shared/dataset/ClientDataSet.h"
 #include "platform/dbx/DBXConnection.h"
-#include "server/UClassePrincipal.h"
+#include "proxies/UClassePrincipal.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

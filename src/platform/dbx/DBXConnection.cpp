@@ -1,7 +1,7 @@
 #include "DBXConnection.h"
 
-#include "platform/common/Exceptions.h"
-#include "platform/wire/Frame.h"
+#include "shared/common/Exceptions.h"
+#include "shared/wire/Frame.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>

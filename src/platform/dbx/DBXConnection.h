@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DBXValue.h"
-#include "platform/wire/Messages.h"
+#include "shared/wire/Messages.h"
 
 #include <QList>
 #include <QString>

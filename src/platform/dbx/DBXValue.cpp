@@ -1,8 +1,8 @@
 #include "DBXValue.h"
 
-#include "platform/common/Exceptions.h"
-#include "platform/common/FormatSettings.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
+#include "shared/dataset/ClientDataSet.h"
 
 namespace tavo {
 

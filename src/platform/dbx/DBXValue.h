@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/wire/WireValue.h"
+#include "shared/wire/WireValue.h"
 
 #include <QDateTime>
 #include <QJsonArray>

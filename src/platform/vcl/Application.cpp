@@ -1,6 +1,6 @@
 #include "platform/vcl/Application.h"
 
-#include "platform/common/Exceptions.h"
+#include "shared/common/Exceptions.h"
 #include "platform/vcl/MessageDialog.h"
 
 #include <QDir>

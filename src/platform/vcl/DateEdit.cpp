@@ -1,7 +1,7 @@
 #include "platform/vcl/DateEdit.h"
 
-#include "platform/common/Exceptions.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Clock.h"
 
 #include <QAction>

@@ -6,9 +6,9 @@
 
 #include "boleto/AguardeP.h"
 #include "debtwindow/UConsDivTAVO.h"
-#include "platform/common/Exceptions.h"
-#include "platform/common/FormatSettings.h"
-#include "platform/dataset/DataPacket.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
+#include "shared/dataset/DataPacket.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ShellOpen.h"
 

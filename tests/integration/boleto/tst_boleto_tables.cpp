@@ -3,7 +3,7 @@
 
 #include "boleto/BoletoOutput.h"
 #include "debtwindow/UConsDivTAVO.h"
-#include "platform/common/FormatSettings.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,0 +1,408 @@
+#include "boletorender/BoletoRenderer.h"
+
+#include "boletorender/ItfBars.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tavo::boleto {
+
+namespace {
+
+// 1200 dpi puts the 0.254 mm narrow bar on exactly 12 device units.
+constexpr int kDpi = 1200;
+
+// Page geometry in millimetres (A4 portrait).
+constexpr double kLeft = 10, kWidth = 190, kRight = kLeft + kWidth;
+constexpr double kTableTop = 62, kHeaderRowH = 5, kRowH = 4.5;
+constexpr double kPageBottom = 280;
+
+// Bar code: FEBRABAN narrow bar 0.254 mm, wide 3x, 13 mm tall, clear zones >= 5 mm.
+constexpr double kNarrowMm = 0.254, kBarHeightMm = 13, kBarLeft = 15;
+
+QFont makeFont(double points, bool bold = false)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString dateText(const QDate &date)
+{
+    return date.isValid() ? date.toString(u"dd/MM/yyyy") : QString();
+}
+
+QString cnpjCpfText(const QString &text)
+{
+    const QString d = digitsOnly(text);
+    if (d.size() == 14 && d.size() == text.size())
+        return d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-'
+               + d.mid(12, 2);
+    if (d.size() == 11 && d.size() == text.size())
+        return d.left(3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
+    return text;
+}
+
+// Drawing in millimetres on the PDF's device units.
+class Canvas {
+public:
+    explicit Canvas(QPainter &painter) : p(painter) {}
+
+    QRectF rect(double x, double y, double w, double h) const { return {x * k, y * k, w * k, h * k}; }
+
+    void text(double x, double y, double w, double h, const QString &s, const QFont &font,
+              int flags = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        p.setFont(font);
+        const QRectF r = rect(x, y, w, h);
+        const QString fitted = QFontMetricsF(font, p.device()).elidedText(s, Qt::ElideRight, r.width());
+        p.drawText(r, flags | Qt::TextSingleLine, fitted);
+    }
+
+    void line(double x1, double y1, double x2, double y2, double widthMm = 0.2,
+              Qt::PenStyle style = Qt::SolidLine)
+    {
+        p.setPen(QPen(Qt::black, widthMm * k, style));
+        p.drawLine(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k));
+    }
+
+    void box(double x, double y, double w, double h)
+    {
+        p.setPen(QPen(Qt::black, 0.2 * k));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect(x, y, w, h));
+    }
+
+    void fill(double x, double y, double w, double h, const QColor &colour)
+    {
+        p.fillRect(rect(x, y, w, h), colour);
+    }
+
+    // A labelled cell of a form: small caption on top, the value under it.
+    void field(double x, double y, double w, double h, const QString &label, const QString &value,
+               bool bold = false, int align = Qt::AlignLeft)
+    {
+        box(x, y, w, h);
+        text(x + 1, y + 0.4, w - 2, 3, label, makeFont(5.5));
+        text(x + 1, y + 3.2, w - 2, h - 3.6, value, makeFont(8.5, bold), align | Qt::AlignVCenter);
+    }
+
+    void bars(const ItfBars &symbol, double x, double y)
+    {
+        for (const QRectF &bar : symbol.bars)
+            p.fillRect(rect(x + bar.x(), y + bar.y(), bar.width(), bar.height()), Qt::black);
+    }
+
+private:
+    QPainter &p;
+    const double k = kDpi / 25.4;
+};
+
+struct Column {
+    const char *title;
+    double width;
+    int align;
+};
+
+// Receita, Exercício, Parcela, Vencimento, then the seven amounts.
+const Column kColumns[] = {
+    {"Receita", 39, Qt::AlignLeft},   {"Exercício", 14, Qt::AlignHCenter},
+    {"Parcela", 11, Qt::AlignHCenter}, {"Vencimento", 18, Qt::AlignHCenter},
+    {"Original", 16, Qt::AlignRight}, {"Correção", 15, Qt::AlignRight},
+    {"Multa", 14, Qt::AlignRight},    {"Juros", 14, Qt::AlignRight},
+    {"Honorários", 16, Qt::AlignRight}, {"Desconto", 16, Qt::AlignRight},
+    {"Total", 17, Qt::AlignRight},
+};
+constexpr int kColumnCount = int(std::size(kColumns));
+constexpr int kFirstAmount = 4;
+
+QList<qint64> amounts(const BoletoItem &item)
+{
+    return {toCents(item.original), toCents(item.correcao), toCents(item.multa),
+            toCents(item.juros),    toCents(item.honorarios), toCents(item.desconto),
+            toCents(item.total)};
+}
+
+class BoletoPainter {
+public:
+    BoletoPainter(const BoletoDocument &doc, const BoletoCodes &codes, QPainter &painter)
+        : doc(doc), codes(codes), c(painter)
+    {
+    }
+
+    double slipTop() const { return doc.tipoGuia == GuiaBanco ? 178 : 212; }
+
+    void header(int page, int pageCount)
+    {
+        c.box(kLeft, 10, kWidth, 22);
+        c.text(kLeft + 3, 11.5, 110, 7, doc.municipio, makeFont(13, true));
+        c.text(kLeft + 3, 18.5, 110, 5, QStringLiteral("CNPJ: ") + cnpjCpfText(doc.municipioCnpj),
+               makeFont(8));
+        c.text(kLeft + 3, 24, 110, 5, QStringLiteral("Dívida Ativa e Tributos Municipais"), makeFont(8));
+        const QString title = doc.tipoGuia == GuiaBanco ? QStringLiteral("BOLETO DE PAGAMENTO")
+                                                        : QStringLiteral("DOCUMENTO DE ARRECADAÇÃO");
+        c.text(kLeft + 100, 11.5, 87, 7, title, makeFont(11, true), Qt::AlignRight | Qt::AlignVCenter);
+        c.text(kLeft + 100, 18.5, 87, 5, QStringLiteral("Emissão: ") + dateText(doc.emissao), makeFont(8),
+               Qt::AlignRight | Qt::AlignVCenter);
+        c.text(kLeft + 100, 24, 87, 5, QStringLiteral("Página %1 de %2").arg(page).arg(pageCount),
+               makeFont(8), Qt::AlignRight | Qt::AlignVCenter);
+
+        c.field(kLeft, 35, 125, 10, QStringLiteral("Contribuinte"), doc.contribuinte, true);
+        c.field(kLeft + 125, 35, 65, 10, QStringLiteral("CNPJ/CPF"), cnpjCpfText(doc.contribuinteCnpj));
+        c.field(kLeft, 45, 45, 10, QStringLiteral("Cadastro"), doc.cadastro);
+        c.field(kLeft + 45, 45, 40, 10, QStringLiteral("Dívida nº"), QString::number(doc.divida));
+        c.field(kLeft + 85, 45, 45, 10, QStringLiteral("Vencimento"), dateText(doc.vencimento), true);
+        c.field(kLeft + 130, 45, 60, 10, QStringLiteral("Valor total (R$)"),
+                formatReais(codes.totalCents), true, Qt::AlignRight);
+        tableHeader();
+    }
+
+    // Draws `rows` and returns the y below the last one.
+    double rows(const QList<BoletoItem> &items, double y)
+    {
+        const QFont font = makeFont(7);
+        for (const BoletoItem &item : items) {
+            const QList<qint64> money = amounts(item);
+            const QString parcela = QString::number(item.parcela)
+                                    + (item.tipo.isEmpty() ? QString() : QStringLiteral(" ") + item.tipo);
+            const QStringList cells = {item.receita, item.exercicio, parcela, dateText(item.vencimento)};
+            double x = kLeft;
+            for (int col = 0; col < kColumnCount; ++col) {
+                const QString value = col < kFirstAmount ? cells[col] : formatReais(money[col - kFirstAmount]);
+                c.text(x + 0.8, y, kColumns[col].width - 1.6, kRowH, value, font,
+                       kColumns[col].align | Qt::AlignVCenter);
+                x += kColumns[col].width;
+            }
+            c.line(kLeft, y + kRowH, kRight, y + kRowH, 0.1, Qt::DotLine);
+            y += kRowH;
+        }
+        return y;
+    }
+
+    double totals(double y)
+    {
+        QList<qint64> sums(7, 0);
+        for (const BoletoItem &item : doc.itens) {
+            const QList<qint64> money = amounts(item);
+            for (int i = 0; i < 7; ++i)
+                sums[i] += money[i];
+        }
+        sums[6] = codes.totalCents;
+        c.fill(kLeft, y, kWidth, kRowH + 0.5, QColor(230, 230, 230));
+        c.line(kLeft, y, kRight, y, 0.3);
+        const QFont font = makeFont(7, true);
+        c.text(kLeft + 0.8, y, 60, kRowH + 0.5,
+               QStringLiteral("TOTAL (%1 parcela%2)").arg(doc.itens.size()).arg(doc.itens.size() == 1 ? "" : "s"),
+               font);
+        double x = kLeft;
+        for (int col = 0; col < kColumnCount; ++col) {
+            if (col >= kFirstAmount)
+                c.text(x + 0.8, y, kColumns[col].width - 1.6, kRowH + 0.5,
+                       formatReais(sums[col - kFirstAmount]), font, Qt::AlignRight | Qt::AlignVCenter);
+            x += kColumns[col].width;
+        }
+        c.line(kLeft, y + kRowH + 0.5, kRight, y + kRowH + 0.5, 0.3);
+        return y + kRowH + 0.5;
+    }
+
+    void slip()
+    {
+        const double top = slipTop();
+        c.line(kLeft, top - 5, kRight, top - 5, 0.2, Qt::DashLine);
+        c.text(kLeft, top - 9, kWidth, 3.5, QStringLiteral("Corte na linha pontilhada"), makeFont(6),
+               Qt::AlignRight | Qt::AlignVCenter);
+        if (doc.tipoGuia == GuiaBanco)
+            bankSlip(top);
+        else
+            arrecadacaoSlip(top);
+    }
+
+private:
+    void tableHeader()
+    {
+        c.text(kLeft, kTableTop - 5, kWidth, 4.5, QStringLiteral("Parcelas incluídas neste documento"),
+               makeFont(8, true));
+        c.fill(kLeft, kTableTop, kWidth, kHeaderRowH, QColor(215, 215, 215));
+        const QFont font = makeFont(6, true);
+        double x = kLeft;
+        for (const Column &col : kColumns) {
+            c.text(x + 0.8, kTableTop, col.width - 1.6, kHeaderRowH, QString::fromUtf8(col.title), font,
+                   col.align | Qt::AlignVCenter);
+            x += col.width;
+        }
+    }
+
+    void linhaDigitavel(double x, double y, double w, double h, double points, int align)
+    {
+        c.text(x, y, w, h, formatLinhaDigitavel(codes.linhaDigitavel), makeFont(points, true),
+               align | Qt::AlignVCenter);
+    }
+
+    void barcode(double y)
+    {
+        // Left of the bars stays clear from the page edge to kBarLeft (15 mm).
+        c.bars(itfBars(codes.barcode44, kNarrowMm, kBarHeightMm), kBarLeft, y);
+    }
+
+    void arrecadacaoSlip(double top)
+    {
+        c.text(kLeft, top, 120, 6, doc.municipio, makeFont(10, true));
+        c.text(kLeft + 100, top, 90, 6, QStringLiteral("Documento de Arrecadação – Via do Banco"),
+               makeFont(7.5), Qt::AlignRight | Qt::AlignVCenter);
+        double y = top + 7;
+        c.field(kLeft, y, 120, 10, QStringLiteral("Contribuinte"), doc.contribuinte, true);
+        c.field(kLeft + 120, y, 35, 10, QStringLiteral("Vencimento"), dateText(doc.vencimento), true);
+        c.field(kLeft + 155, y, 35, 10, QStringLiteral("Valor a pagar (R$)"),
+                formatReais(codes.totalCents), true, Qt::AlignRight);
+        y += 10;
+        c.field(kLeft, y, 40, 10, QStringLiteral("CNPJ/CPF"), cnpjCpfText(doc.contribuinteCnpj));
+        c.field(kLeft + 40, y, 40, 10, QStringLiteral("Cadastro"), doc.cadastro);
+        c.field(kLeft + 80, y, 40, 10, QStringLiteral("Dívida nº"), QString::number(doc.divida));
+        c.field(kLeft + 120, y, 35, 10, QStringLiteral("Emissão"), dateText(doc.emissao));
+        c.field(kLeft + 155, y, 35, 10, QStringLiteral("Código FEBRABAN"), doc.febrabanCode);
+        y += 12;
+        linhaDigitavel(kLeft, y, kWidth, 7, 12.5, Qt::AlignHCenter);
+        y += 10;
+        barcode(y);
+        c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4, QStringLiteral("Autenticação mecânica"),
+               makeFont(6.5), Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    void bankSlip(double top)
+    {
+        const double r = kLeft + 140, rw = 50;   // right-hand column of the form
+        c.box(kLeft, top, 28, 9);
+        c.text(kLeft, top, 28, 9, bancoComDigito(doc.banco), makeFont(13, true), Qt::AlignCenter);
+        c.box(kLeft + 28, top, kWidth - 28, 9);
+        linhaDigitavel(kLeft + 30, top, kWidth - 32, 9, 11, Qt::AlignRight);
+        double y = top + 9;
+        c.field(kLeft, y, 140, 9, QStringLiteral("Local de pagamento"),
+                QStringLiteral("Pagável em qualquer banco até o vencimento"));
+        c.field(r, y, rw, 9, QStringLiteral("Vencimento"), dateText(doc.vencimento), true, Qt::AlignRight);
+        y += 9;
+        c.field(kLeft, y, 140, 9, QStringLiteral("Beneficiário"),
+                doc.municipio + QStringLiteral(" – CNPJ ") + cnpjCpfText(doc.municipioCnpj));
+        c.field(r, y, rw, 9, QStringLiteral("Agência / Código do beneficiário"),
+                doc.agencia + u'/' + doc.conta, false, Qt::AlignRight);
+        y += 9;
+        c.field(kLeft, y, 35, 9, QStringLiteral("Data do documento"), dateText(doc.emissao));
+        c.field(kLeft + 35, y, 35, 9, QStringLiteral("Nº do documento"), QString::number(doc.divida));
+        c.field(kLeft + 70, y, 35, 9, QStringLiteral("Cadastro"), doc.cadastro);
+        c.field(kLeft + 105, y, 35, 9, QStringLiteral("Data de processamento"), dateText(doc.emissao));
+        c.field(r, y, rw, 9, QStringLiteral("Nosso número"), doc.nossoNumero, false, Qt::AlignRight);
+        y += 9;
+        c.box(kLeft, y, 140, 27);
+        c.text(kLeft + 1, y + 0.4, 100, 3, QStringLiteral("Instruções (texto de responsabilidade do beneficiário)"),
+               makeFont(5.5));
+        const QFont instr = makeFont(7.5);
+        c.text(kLeft + 2, y + 5, 136, 4,
+               QStringLiteral("Tributos municipais – dívida nº %1, %2 parcela(s).")
+                   .arg(doc.divida).arg(doc.itens.size()), instr);
+        c.text(kLeft + 2, y + 9.5, 136, 4, QStringLiteral("Não receber após o vencimento."), instr);
+        c.field(r, y, rw, 9, QStringLiteral("(=) Valor do documento"), formatReais(codes.totalCents), true,
+                Qt::AlignRight);
+        c.field(r, y + 9, rw, 9, QStringLiteral("(-) Desconto / Abatimento"), QString());
+        c.field(r, y + 18, rw, 9, QStringLiteral("(=) Valor cobrado"), QString());
+        y += 27;
+        c.box(kLeft, y, kWidth, 12);
+        c.text(kLeft + 1, y + 0.4, 50, 3, QStringLiteral("Pagador"), makeFont(5.5));
+        c.text(kLeft + 2, y + 3.5, 186, 4,
+               doc.contribuinte + QStringLiteral(" – CNPJ/CPF ") + cnpjCpfText(doc.contribuinteCnpj),
+               makeFont(8.5, true));
+        c.text(kLeft + 2, y + 7.5, 186, 4, QStringLiteral("Cadastro ") + doc.cadastro, makeFont(7.5));
+        y += 14;
+        barcode(y + 2);
+        c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4,
+               QStringLiteral("Autenticação mecânica – Ficha de Compensação"), makeFont(6.5, true),
+               Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    const BoletoDocument &doc;
+    const BoletoCodes &codes;
+    Canvas c;
+};
+
+// How many installment rows each page carries; the last page also holds the
+// total row and the slip, so it takes fewer.
+QList<qsizetype> paginate(qsizetype rowCount, double slipTop)
+{
+    const double firstRow = kTableTop + kHeaderRowH;
+    const auto fullPage = qsizetype((kPageBottom - firstRow) / kRowH);
+    const auto lastPage = qsizetype((slipTop - 12 - firstRow) / kRowH) - 1;
+    QList<qsizetype> pages;
+    qsizetype left = rowCount;
+    while (left > lastPage) {
+        qsizetype take = std::min(left, fullPage);
+        if (take == left)
+            --take;   // leave at least one row to stand above the total on the last page
+        pages.append(take);
+        left -= take;
+    }
+    pages.append(left);
+    return pages;
+}
+
+} // namespace
+
+RenderedBoleto renderBoleto(const BoletoDocument &doc)
+{
+    const BoletoCodes codes = boletoCodes(doc);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kDpi);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setTitle(QStringLiteral("Boleto – dívida %1").arg(doc.divida));
+        writer.setCreator(QStringLiteral("tavo-server"));
+
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw std::runtime_error("boleto: could not start the PDF");
+        BoletoPainter page(doc, codes, painter);
+        const QList<qsizetype> pages = paginate(doc.itens.size(), page.slipTop());
+        qsizetype first = 0;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            page.header(int(i + 1), int(pages.size()));
+            const double y = page.rows(doc.itens.mid(first, pages[i]), kTableTop + kHeaderRowH);
+            first += pages[i];
+            if (i + 1 == pages.size()) {
+                page.totals(y);
+                page.slip();
+            }
+        }
+        painter.end();
+    }
+    if (bytes.isEmpty())
+        throw std::runtime_error("boleto: the PDF came out empty");
+
+    RenderedBoleto out;
+    out.pdf = bytes;
+    out.barcode44 = codes.barcode44;
+    out.linhaDigitavel = codes.linhaDigitavel;
+    out.totalCents = codes.totalCents;
+    return out;
+}
+
+QByteArray renderBoletoPdf(const BoletoDocument &doc)
+{
+    return renderBoleto(doc).pdf;
+}
+
+} // namespace tavo::boleto

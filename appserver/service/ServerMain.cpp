@@ -1,0 +1,95 @@
+#include "ServerMain.h"
+
+#include "service/Listener.h"
+#include "service/ServerConfig.h"
+#include "shared/common/Exceptions.h"
+#include "store/Store.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <cstdio>
+
+namespace tavo::server {
+
+int runServer(int argc, char **argv)
+{
+    // The boleto PDF is painted with QPdfWriter, which needs a GUI application; the server
+    // has no display of its own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("tavo-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Servidor de aplicação TAVO: atende os clientes da Consulta Débitos pela rede."));
+    parser.addHelpOption();
+    QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Endereço de escuta (padrão 127.0.0.1)."),
+                               QStringLiteral("H"), QStringLiteral("127.0.0.1"));
+    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Porta TCP; 0 escolhe uma livre (padrão 3063)."),
+                               QStringLiteral("P"), QStringLiteral("3063"));
+    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Arquivo SQLite; criado com dados de demonstração quando não existe."),
+                             QStringLiteral("FILE"), QStringLiteral("tavo.db"));
+    QCommandLineOption portFileOpt(QStringLiteral("port-file"),
+                                   QStringLiteral("Escreve a porta em uso neste arquivo quando pronto."),
+                                   QStringLiteral("FILE"));
+    QCommandLineOption maxSessionsOpt(QStringLiteral("max-sessions"),
+                                      QStringLiteral("Conexões atendidas ao mesmo tempo (padrão 64)."),
+                                      QStringLiteral("N"), QStringLiteral("64"));
+    QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
+                               QStringLiteral("Fecha uma conexão calada por este tempo, em segundos (padrão 600)."),
+                               QStringLiteral("S"), QStringLiteral("600"));
+    QCommandLineOption frameOpt(QStringLiteral("frame-timeout"),
+                                QStringLiteral("Tempo máximo para uma mensagem começada chegar inteira, em segundos (padrão 60)."),
+                                QStringLiteral("S"), QStringLiteral("60"));
+    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt});
+    parser.process(app);
+
+    static ServerConfig config; // outlives the listener and its session threads
+    config.host = parser.value(hostOpt);
+    bool ok = false;
+    const uint port = parser.value(portOpt).toUInt(&ok);
+    if (!ok || port > 65535) {
+        fprintf(stderr, "tavo-server: porta inválida: %s\n", qPrintable(parser.value(portOpt)));
+        return 2;
+    }
+    config.port = quint16(port);
+    config.dbFile = parser.value(dbOpt);
+    config.maxSessions = qMax(1, parser.value(maxSessionsOpt).toInt());
+    config.idleTimeoutMs = qMax(1, parser.value(idleOpt).toInt()) * 1000;
+    config.frameTimeoutMs = qMax(1, parser.value(frameOpt).toInt()) * 1000;
+
+    try {
+        Store::initialize(config.dbFile);
+    } catch (const Exception &e) {
+        fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+
+    Listener listener(config);
+    const QHostAddress address(config.host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1")
+                                                                         : config.host);
+    if (address.isNull() || !listener.listen(address, config.port)) {
+        fprintf(stderr, "tavo-server: não foi possível escutar em %s:%u: %s\n", qPrintable(config.host),
+                config.port, qPrintable(listener.errorString()));
+        return 1;
+    }
+    const quint16 bound = listener.serverPort();
+    if (parser.isSet(portFileOpt)) {
+        QFile f(parser.value(portFileOpt) + QStringLiteral(".tmp"));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(QByteArray::number(bound) + '\n');
+            f.close();
+            QFile::remove(parser.value(portFileOpt));
+            f.rename(parser.value(portFileOpt));
+        }
+    }
+    fprintf(stdout, "tavo-server: escutando em %s:%u (banco %s)\n", qPrintable(config.host), bound,
+            qPrintable(config.dbFile));
+    fflush(stdout);
+    return app.exec();
+}
+
+} // namespace tavo::server

@@ -1,0 +1,153 @@
+#include "Session.h"
+
+#include "shared/common/Exceptions.h"
+#include "shared/wire/Messages.h"
+
+#include <QDebug>
+
+namespace tavo::server {
+
+SessionReply errorReply(const QString &message, bool close)
+{
+    Response r;
+    r.ok = false;
+    r.error = message;
+    return SessionReply{encodeResponse(r), close};
+}
+
+namespace {
+
+SessionReply okReply(const Response &r)
+{
+    return SessionReply{encodeResponse(r), false};
+}
+
+// A value may be null (never set) or of exactly the declared kind.
+QString checkValues(const MethodInfo &method, const QList<WireValue> &values)
+{
+    if (values.size() != method.params.size())
+        return QStringLiteral("%1 espera %2 valores; recebidos %3")
+            .arg(method.commandText)
+            .arg(method.params.size())
+            .arg(values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        const ParamInfo &p = method.params[i];
+        if (p.direction == ParamDirection::Return)
+            continue;
+        if (values[i].kind != p.kind)
+            return QStringLiteral("%1: o parâmetro %2 (%3) deve ser do tipo %4, recebido %5")
+                .arg(method.commandText)
+                .arg(i)
+                .arg(p.name, valueKindName(p.kind), valueKindName(values[i].kind));
+    }
+    return QString();
+}
+
+} // namespace
+
+Session::Session(const ServerConfig &config, QString peerAddress)
+    : m_config(config), m_context(config, std::move(peerAddress))
+{
+}
+
+SessionReply Session::handleFrame(QByteArrayView payload)
+{
+    Request request;
+    try {
+        request = decodeRequest(payload);
+    } catch (const WireError &e) {
+        return errorReply(QStringLiteral("Requisição inválida: %1").arg(e.message()), true);
+    }
+    if (!m_authenticated && request.op != Request::Op::Connect)
+        return errorReply(QStringLiteral("Conexão não autenticada"), true);
+    switch (request.op) {
+    case Request::Op::Connect:
+        return connect(request);
+    case Request::Op::Prepare:
+        return prepare(request);
+    case Request::Op::Execute:
+        return execute(request);
+    case Request::Op::Close:
+        return closeHandle(request);
+    }
+    return errorReply(QStringLiteral("Operação desconhecida"), true);
+}
+
+SessionReply Session::connect(const Request &request)
+{
+    if (m_authenticated)
+        return errorReply(QStringLiteral("Conexão já autenticada"), false);
+    QString code;
+    bool found = false;
+    for (const auto &p : request.connectParams)
+        if (p.first.compare(QLatin1String("DSAutentica"), Qt::CaseInsensitive) == 0) {
+            code = p.second;
+            found = true;
+        }
+    if (!found || code != m_config.accessCode) {
+        qWarning().noquote() << "tavo-server: código de acesso recusado de" << m_context.peerAddress();
+        return errorReply(QStringLiteral("Código de acesso inválido"), true);
+    }
+    m_authenticated = true;
+    return okReply(Response{});
+}
+
+SessionReply Session::prepare(const Request &request)
+{
+    const MethodInfo *method = findServerMethod(request.text);
+    if (!method)
+        return errorReply(QStringLiteral("Método desconhecido: %1").arg(request.text), false);
+    if (m_handles.size() >= m_config.maxHandlesPerSession)
+        return errorReply(QStringLiteral("Comandos preparados demais nesta conexão"), false);
+    const qint64 handle = m_nextHandle++;
+    m_handles.insert(handle, method);
+    Response r;
+    r.handle = handle;
+    r.params = method->params;
+    return okReply(r);
+}
+
+SessionReply Session::execute(Request &request)
+{
+    const MethodInfo *method = m_handles.value(request.handle, nullptr);
+    if (!method)
+        return errorReply(QStringLiteral("Comando %1 não preparado").arg(request.handle), false);
+    const QString problem = checkValues(*method, request.values);
+    if (!problem.isEmpty())
+        return errorReply(problem, false);
+    if (isRefusedMethod(method->methodName))
+        return errorReply(QStringLiteral("%1 não é permitido neste servidor").arg(method->commandText),
+                          false);
+    const MethodHandler *handler = findHandler(method->commandText);
+    if (!handler)
+        return errorReply(QStringLiteral("%1 não está disponível neste servidor").arg(method->commandText),
+                          false);
+    // Outputs are the in/out parameters and the result; inputs go back unchanged.
+    for (int i = 0; i < request.values.size(); ++i)
+        if (method->params[i].direction == ParamDirection::Return)
+            request.values[i] = WireValue{method->params[i].kind, QVariant()};
+    try {
+        MethodCall call(*method, request.values, m_context);
+        (*handler)(call);
+    } catch (const Exception &e) {
+        return errorReply(e.message(), false);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "tavo-server:" << method->commandText << e.what();
+        return errorReply(QStringLiteral("%1: erro interno do servidor").arg(method->commandText), false);
+    }
+    Response r;
+    r.values = std::move(request.values);
+    try {
+        return okReply(r);
+    } catch (const WireError &e) {
+        return errorReply(e.message(), false);
+    }
+}
+
+SessionReply Session::closeHandle(const Request &request)
+{
+    m_handles.remove(request.handle);
+    return okReply(Response{});
+}
+
+} // namespace tavo::server

@@ -1,0 +1,435 @@
+#include "DataPacket.h"
+
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tavo {
+
+namespace {
+
+enum class Storage { Text, Int, Real, Blob };
+
+Storage storageOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo:
+        return Storage::Text;
+    case FieldType::Integer:
+    case FieldType::Boolean:
+    case FieldType::Currency:
+    case FieldType::Date:
+        return Storage::Int;
+    case FieldType::Float:
+    case FieldType::DateTime:
+        return Storage::Real;
+    case FieldType::Blob:
+        return Storage::Blob;
+    }
+    return Storage::Text;
+}
+
+[[noreturn]] void convertError(const QString &what)
+{
+    throw EConvertError(what);
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString toText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return floatToStr(v.toDouble());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return dateToStr(v.toDate());
+    case QMetaType::QDateTime:
+        return dateTimeToStr(v.toDateTime());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        if (isNumber(v))
+            return QString::number(v.toLongLong());
+        return v.toString();
+    }
+}
+
+qint64 textToInteger(const QString &text)
+{
+    // Leading blanks are accepted, as the platform's integer reader does; nothing else.
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool ok = false;
+    const qint64 n = QStringView(text).mid(i).toLongLong(&ok, 10);
+    if (!ok || i == text.size())
+        convertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return n;
+}
+
+qint64 toInteger(const QVariant &v)
+{
+    qint64 n = 0;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        n = textToInteger(v.toString());
+        break;
+    case QMetaType::Bool:
+        n = v.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            convertError(QStringLiteral("Invalid floating point value for an integer"));
+        n = static_cast<qint64>(std::nearbyint(d));
+        break;
+    }
+    default:
+        if (!isNumber(v))
+            convertError(QStringLiteral("Could not convert variant of type (%1) into type (Integer)")
+                             .arg(QString::fromLatin1(v.typeName())));
+        n = v.toLongLong();
+    }
+    if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        convertError(QStringLiteral("%1 is not a valid integer value").arg(n));
+    return n;
+}
+
+double toReal(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return strToFloat(v.toString());
+    case QMetaType::Bool:
+        return v.toBool() ? 1.0 : 0.0;
+    case QMetaType::QDate:
+        return toSerialDateTime(v.toDate().startOfDay());
+    case QMetaType::QDateTime:
+        return toSerialDateTime(v.toDateTime());
+    default:
+        if (!isNumber(v))
+            convertError(QStringLiteral("Could not convert variant of type (%1) into type (Double)")
+                             .arg(QString::fromLatin1(v.typeName())));
+        return v.toDouble();
+    }
+}
+
+QDateTime toDateTime(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return v.toDate().startOfDay();
+    case QMetaType::QString:
+        return strToDateTime(v.toString());
+    default:
+        if (!isNumber(v))
+            convertError(QStringLiteral("Could not convert variant of type (%1) into type (Date)")
+                             .arg(QString::fromLatin1(v.typeName())));
+        return fromSerialDateTime(v.toDouble());
+    }
+}
+
+bool toBool(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+            return true;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+            return false;
+        convertError(QStringLiteral("'%1' is not a valid boolean value").arg(t));
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumber(v))
+        return v.toDouble() != 0.0;
+    convertError(QStringLiteral("Could not convert variant of type (%1) into type (Boolean)")
+                     .arg(QString::fromLatin1(v.typeName())));
+}
+
+qint64 serialDay(const QDate &date)
+{
+    return serialEpoch().daysTo(date);
+}
+
+} // namespace
+
+QVariant convertForField(const QVariant &value, FieldType type, int size)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::String:
+    case FieldType::FixedChar: {
+        QString text = toText(value);
+        if (size > 0 && text.size() > size)
+            text.truncate(size);
+        return text;
+    }
+    case FieldType::Memo:
+        return toText(value);
+    case FieldType::Integer:
+        return static_cast<int>(toInteger(value));
+    case FieldType::Float:
+        return toReal(value);
+    case FieldType::Currency:
+        return std::round(toReal(value) * 10000.0) / 10000.0;
+    case FieldType::Boolean:
+        return toBool(value);
+    case FieldType::Date: {
+        const QDateTime dt = toDateTime(value);
+        if (!dt.isValid())
+            convertError(QStringLiteral("Invalid date"));
+        return dt.date();
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = toDateTime(value);
+        if (!dt.isValid())
+            convertError(QStringLiteral("Invalid date and time"));
+        return dt;
+    }
+    case FieldType::Blob:
+        if (value.typeId() == QMetaType::QByteArray)
+            return value.toByteArray();
+        return toText(value).toUtf8();
+    }
+    return QVariant();
+}
+
+void Column::resize(size_t rows)
+{
+    switch (storageOf(type)) {
+    case Storage::Text:
+        text.resize(rows);
+        return;
+    case Storage::Int:
+        ints.resize(rows, 0);
+        break;
+    case Storage::Real:
+        reals.resize(rows, 0.0);
+        break;
+    case Storage::Blob:
+        blobs.resize(rows);
+        return;
+    }
+    nulls.resize(rows, 1);
+}
+
+void Column::reserve(size_t rows)
+{
+    switch (storageOf(type)) {
+    case Storage::Text:
+        text.reserve(rows);
+        return;
+    case Storage::Int:
+        ints.reserve(rows);
+        break;
+    case Storage::Real:
+        reals.reserve(rows);
+        break;
+    case Storage::Blob:
+        blobs.reserve(rows);
+        return;
+    }
+    nulls.reserve(rows);
+}
+
+bool Column::isNull(size_t row) const
+{
+    switch (storageOf(type)) {
+    case Storage::Text:
+        return text[row].isNull();
+    case Storage::Blob:
+        return blobs[row].isNull();
+    default:
+        return nulls[row] != 0;
+    }
+}
+
+struct DataPacket::Data : QSharedData
+{
+    FieldDefs fields;
+    QHash<QString, int> index; // upper-case name -> column
+    std::vector<Column> columns;
+    int rows = 0;
+};
+
+DataPacket::DataPacket() : d(new Data) {}
+DataPacket::DataPacket(const DataPacket &other) = default;
+DataPacket::DataPacket(DataPacket &&other) noexcept = default;
+DataPacket &DataPacket::operator=(const DataPacket &other) = default;
+DataPacket &DataPacket::operator=(DataPacket &&other) noexcept = default;
+DataPacket::~DataPacket() = default;
+
+DataPacket::DataPacket(const FieldDefs &fields) : d(new Data)
+{
+    d->fields = fields;
+    d->columns.resize(fields.size());
+    for (int c = 0; c < fields.size(); ++c) {
+        d->columns[c].type = fields[c].type;
+        d->index.insert(fields[c].name.toUpper(), c);
+    }
+}
+
+bool DataPacket::hasFields() const { return !d->fields.isEmpty(); }
+const FieldDefs &DataPacket::fields() const { return d->fields; }
+int DataPacket::fieldCount() const { return int(d->fields.size()); }
+
+int DataPacket::indexOf(QStringView name) const
+{
+    return d->index.value(name.toString().toUpper(), -1);
+}
+
+int DataPacket::rowCount() const { return d->rows; }
+
+void DataPacket::reserve(int rows)
+{
+    for (auto &c : d->columns)
+        c.reserve(size_t(rows));
+}
+
+int DataPacket::appendRow()
+{
+    const int row = d->rows++;
+    for (auto &c : d->columns)
+        c.resize(size_t(d->rows));
+    return row;
+}
+
+void DataPacket::resize(int rows)
+{
+    d->rows = rows;
+    for (auto &c : d->columns)
+        c.resize(size_t(rows));
+}
+
+void DataPacket::removeRow(int row)
+{
+    for (auto &c : d->columns) {
+        if (!c.text.empty())
+            c.text.erase(c.text.begin() + row);
+        if (!c.ints.empty())
+            c.ints.erase(c.ints.begin() + row);
+        if (!c.reals.empty())
+            c.reals.erase(c.reals.begin() + row);
+        if (!c.blobs.empty())
+            c.blobs.erase(c.blobs.begin() + row);
+        if (!c.nulls.empty())
+            c.nulls.erase(c.nulls.begin() + row);
+    }
+    --d->rows;
+}
+
+bool DataPacket::isNull(int row, int col) const { return d->columns[col].isNull(size_t(row)); }
+
+QVariant DataPacket::value(int row, int col) const
+{
+    const Column &c = d->columns[col];
+    const size_t r = size_t(row);
+    if (c.isNull(r))
+        return QVariant();
+    switch (c.type) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo:
+        return c.text[r];
+    case FieldType::Integer:
+        return int(c.ints[r]);
+    case FieldType::Boolean:
+        return c.ints[r] != 0;
+    case FieldType::Currency:
+        return double(c.ints[r]) / 10000.0;
+    case FieldType::Date:
+        return serialEpoch().addDays(c.ints[r]);
+    case FieldType::Float:
+        return c.reals[r];
+    case FieldType::DateTime:
+        return fromSerialDateTime(c.reals[r]);
+    case FieldType::Blob:
+        return c.blobs[r];
+    }
+    return QVariant();
+}
+
+void DataPacket::setValue(int row, int col, const QVariant &value)
+{
+    const FieldDef &def = d->fields[col];
+    const QVariant v = convertForField(value, def.type, def.size);
+    Column &c = d->columns[col];
+    const size_t r = size_t(row);
+    const bool null = !v.isValid();
+    switch (c.type) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo:
+        c.text[r] = null ? QString() : (v.toString().isNull() ? QStringLiteral("") : v.toString());
+        return;
+    case FieldType::Blob:
+        c.blobs[r] = null ? QByteArray() : (v.toByteArray().isNull() ? QByteArray("") : v.toByteArray());
+        return;
+    case FieldType::Integer:
+        c.ints[r] = null ? 0 : v.toInt();
+        break;
+    case FieldType::Boolean:
+        c.ints[r] = null ? 0 : (v.toBool() ? 1 : 0);
+        break;
+    case FieldType::Currency:
+        c.ints[r] = null ? 0 : std::llround(v.toDouble() * 10000.0);
+        break;
+    case FieldType::Date:
+        c.ints[r] = null ? 0 : serialDay(v.toDate());
+        break;
+    case FieldType::Float:
+        c.reals[r] = null ? 0.0 : v.toDouble();
+        break;
+    case FieldType::DateTime:
+        c.reals[r] = null ? 0.0 : toSerialDateTime(v.toDateTime());
+        break;
+    }
+    c.nulls[r] = null ? 1 : 0;
+}
+
+const Column &DataPacket::column(int col) const { return d->columns[col]; }
+Column &DataPacket::column(int col) { return d->columns[col]; }
+
+bool DataPacket::operator==(const DataPacket &other) const
+{
+    if (d == other.d)
+        return true;
+    if (d->fields != other.d->fields || d->rows != other.d->rows)
+        return false;
+    for (int c = 0; c < fieldCount(); ++c)
+        for (int r = 0; r < d->rows; ++r)
+            if (value(r, c) != other.value(r, c))
+                return false;
+    return true;
+}
+
+} // namespace tavo
