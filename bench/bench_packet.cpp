@@ -13,30 +13,70 @@ FieldDefs debtFields()
 {
     using T = FieldType;
     return FieldDefs{
-        {"MARCA", T::String, 1},       {"VENC", T::FixedChar, 1},    {"RECEITA", T::String, 60},
-        {"EXERCICIO", T::String, 4},   {"PARCELA", T::Integer},      {"VENCIMENTO", T::Date},
-        {"TIPO", T::String, 30},       {"VRORIGINAL", T::Float},     {"VRCORRECAO", T::Float},
-        {"VRMULTA", T::Float},         {"VRJUROS", T::Float},        {"VRHONORARIOS", T::Float},
-        {"VRDESCONTO", T::Float},      {"VRTOTAL", T::Float},        {"DIVIDA", T::Integer},
-        {"CADASTRO", T::String, 25},   {"TP", T::Integer},           {"VRDESCOPRINCIPAL", T::Float},
-        {"VRDESCOCORRECAO", T::Float}, {"VRDESCOMULTA", T::Float},   {"VRDESCOJUROS", T::Float},
-        {"VRCUSTA", T::Float},         {"VRACRESCIMO", T::Float},    {"SEGUNDAVIA", T::String, 1},
-        {"BLOQUEADA", T::String, 1},   {"SIMPLESNACIONAL", T::String, 1},
+        {"MARCA", T::String, 1},
+        {"VENC", T::FixedChar, 1},
+        {"RECEITA", T::String, 60},
+        {"EXERCICIO", T::String, 4},
+        {"PARCELA", T::Integer},
+        {"VENCIMENTO", T::Date},
+        {"TIPO", T::String, 30},
+        {"VRORIGINAL", T::Float},
+        {"VRCORRECAO", T::Float},
+        {"VRMULTA", T::Float},
+        {"VRJUROS", T::Float},
+        {"VRHONORARIOS", T::Float},
+        {"VRDESCONTO", T::Float},
+        {"VRTOTAL", T::Float},
+        {"DIVIDA", T::Integer},
+        {"CADASTRO", T::String, 25},
+        {"TP", T::Integer},
+        {"VRDESCOPRINCIPAL", T::Float},
+        {"VRDESCOCORRECAO", T::Float},
+        {"VRDESCOMULTA", T::Float},
+        {"VRDESCOJUROS", T::Float},
+        {"VRCUSTA", T::Float},
+        {"VRACRESCIMO", T::Float},
+        {"SEGUNDAVIA", T::String, 1},
+        {"BLOQUEADA", T::String, 1},
+        {"SIMPLESNACIONAL", T::String, 1},
     };
 }
 
 DataPacket debtPacket(int rows)
 {
-    static const char *revenues[] = {"IPTU", "ISSQN", "TAXA DE LICENCA E FUNCIONAMENTO", "TAXA DE LIXO"};
+    static const char *revenues[] = {"IPTU", "ISSQN", "TAXA DE LICENCA E FUNCIONAMENTO",
+                                     "TAXA DE LIXO"};
     static const char *kinds[] = {"DO EXERCICIO", "DIVIDA ATIVA", "DIVIDA AJUIZADA"};
     DataPacket p(debtFields());
     p.resize(rows);
     for (int r = 0; r < rows; ++r) {
         const double base = 100.0 + (r % 997) * 1.37;
-        const QVariantList v{"N", "A", revenues[r % 4], QString::number(2015 + r / 10000), r % 12 + 1,
-                             QDate(2020, 1, 10).addDays(r % 2000), kinds[r % 3], base, base * 0.031,
-                             base * 0.02, base * 0.047, 0.0, 0.0, base * 1.098, 100000 + r / 12,
-                             "6001", 1, 0.0, 0.0, 0.0, 0.0, QVariant(), 0.0, "N", "N", "N"};
+        const QVariantList v{"N",
+                             "A",
+                             revenues[r % 4],
+                             QString::number(2015 + r / 10000),
+                             r % 12 + 1,
+                             QDate(2020, 1, 10).addDays(r % 2000),
+                             kinds[r % 3],
+                             base,
+                             base * 0.031,
+                             base * 0.02,
+                             base * 0.047,
+                             0.0,
+                             0.0,
+                             base * 1.098,
+                             100000 + r / 12,
+                             "6001",
+                             1,
+                             0.0,
+                             0.0,
+                             0.0,
+                             0.0,
+                             QVariant(),
+                             0.0,
+                             "N",
+                             "N",
+                             "N"};
         for (int c = 0; c < v.size(); ++c)
             p.setValue(r, c, v[c]);
     }

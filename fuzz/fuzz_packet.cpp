@@ -14,10 +14,10 @@ void declareDebtList(ClientDataSet &ds)
 {
     using T = FieldType;
     const FieldDefs defs{
-        {"MARCA", T::String, 1},       {"VENC", T::FixedChar, 1, true}, {"RECEITA", T::String, 60},
-        {"EXERCICIO", T::String, 4},   {"PARCELA", T::Integer},         {"VENCIMENTO", T::Date},
-        {"TIPO", T::String, 30},       {"VRORIGINAL", T::Float},        {"VRTOTAL", T::Float},
-        {"BLOQUEADA", T::String, 1},   {"SIMPLESNACIONAL", T::String, 1}};
+        {"MARCA", T::String, 1},     {"VENC", T::FixedChar, 1, true},  {"RECEITA", T::String, 60},
+        {"EXERCICIO", T::String, 4}, {"PARCELA", T::Integer},          {"VENCIMENTO", T::Date},
+        {"TIPO", T::String, 30},     {"VRORIGINAL", T::Float},         {"VRTOTAL", T::Float},
+        {"BLOQUEADA", T::String, 1}, {"SIMPLESNACIONAL", T::String, 1}};
     for (const FieldDef &f : defs)
         ds.addFieldDef(f.name, f.type, f.size, f.required);
     ds.setDisplayFormat(QStringLiteral("VRTOTAL"), QStringLiteral("0.00"));
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     DataPacket packet;
     try {
-        packet = decodePacket(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+        packet =
+            decodePacket(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     } catch (const WireError &) {
         return 0;
     }

@@ -18,7 +18,9 @@ void requireDigits(QStringView text, qsizetype length, const char *what)
         ok = ok && c >= u'0' && c <= u'9';
     if (!ok)
         fail(QStringLiteral("%1: expected %2 digits, got \"%3\"")
-                 .arg(QLatin1String(what)).arg(length).arg(text.toString()));
+                 .arg(QLatin1String(what))
+                 .arg(length)
+                 .arg(text.toString()));
 }
 
 int requireAllDigits(QStringView text, const char *what)
@@ -35,7 +37,9 @@ QString padDigits(const QString &digits, int width, const char *what)
 {
     if (digits.size() > width)
         fail(QStringLiteral("%1: more than %2 digits: \"%3\"")
-                 .arg(QLatin1String(what)).arg(width).arg(digits));
+                 .arg(QLatin1String(what))
+                 .arg(width)
+                 .arg(digits));
     return digits.rightJustified(width, u'0');
 }
 
@@ -149,8 +153,8 @@ int dueDateFactor(const QDate &vencimento)
 
 QString bancoCampoLivre(const QString &agencia, const QString &conta, const QString &nossoNumero)
 {
-    return padDigits(digitsOnly(agencia), 4, "agencia") + padDigits(digitsOnly(conta), 8, "conta")
-           + padDigits(digitsOnly(nossoNumero), 13, "nossoNumero");
+    return padDigits(digitsOnly(agencia), 4, "agencia") + padDigits(digitsOnly(conta), 8, "conta") +
+           padDigits(digitsOnly(nossoNumero), 13, "nossoNumero");
 }
 
 QString bancoBarcode(const QString &banco, qint64 cents, const QDate &vencimento,
@@ -159,8 +163,8 @@ QString bancoBarcode(const QString &banco, qint64 cents, const QDate &vencimento
     requireDigits(banco, 3, "banco");
     requireDigits(campoLivre, 25, "campoLivre");
     const QString head = banco + QStringLiteral("9");
-    const QString tail = QString::number(dueDateFactor(vencimento))
-                         + centsField(cents, 10, "valor") + campoLivre;
+    const QString tail =
+        QString::number(dueDateFactor(vencimento)) + centsField(cents, 10, "valor") + campoLivre;
     return head + QString::number(mod11Banco(head + tail)) + tail;
 }
 
@@ -171,8 +175,8 @@ QString bancoLinhaDigitavel(const QString &barcode44)
     const QString field1 = code.left(4) + code.mid(19, 5);
     const QString field2 = code.mid(24, 10);
     const QString field3 = code.mid(34, 10);
-    return field1 + QString::number(mod10(field1)) + field2 + QString::number(mod10(field2))
-           + field3 + QString::number(mod10(field3)) + code.mid(4, 1) + code.mid(5, 14);
+    return field1 + QString::number(mod10(field1)) + field2 + QString::number(mod10(field2)) +
+           field3 + QString::number(mod10(field3)) + code.mid(4, 1) + code.mid(5, 14);
 }
 
 QString bancoComDigito(const QString &banco)
@@ -191,8 +195,8 @@ QString formatLinhaDigitavel(const QString &digits)
         return blocks.join(u' ');
     }
     if (digits.size() == 47 && requireAllDigits(d, "linha") == 47) {
-        return d.mid(0, 5) + u'.' + d.mid(5, 5) + u' ' + d.mid(10, 5) + u'.' + d.mid(15, 6) + u' '
-               + d.mid(21, 5) + u'.' + d.mid(26, 6) + u' ' + d.mid(32, 1) + u' ' + d.mid(33, 14);
+        return d.mid(0, 5) + u'.' + d.mid(5, 5) + u' ' + d.mid(10, 5) + u'.' + d.mid(15, 6) + u' ' +
+               d.mid(21, 5) + u'.' + d.mid(26, 6) + u' ' + d.mid(32, 1) + u' ' + d.mid(33, 14);
     }
     fail(QStringLiteral("linha digitável: expected 47 or 48 digits, got %1").arg(digits.size()));
 }

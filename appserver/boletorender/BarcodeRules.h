@@ -32,12 +32,13 @@ enum class ValueId : char { RealMod10 = '6', RealMod11 = '8' };
 
 inline constexpr QChar kSegmentoPrefeituras = u'1';
 
-struct ArrecadacaoFields {
+struct ArrecadacaoFields
+{
     QChar segmento = kSegmentoPrefeituras;
     ValueId valueId = ValueId::RealMod10;
-    qint64 cents = 0;        // 0 .. 99,999,999,999
-    QString orgao;           // FEBRABAN code of the municipality, 4 digits
-    QString campoLivre;      // 25 digits, see arrecadacaoCampoLivre
+    qint64 cents = 0;   // 0 .. 99,999,999,999
+    QString orgao;      // FEBRABAN code of the municipality, 4 digits
+    QString campoLivre; // 25 digits, see arrecadacaoCampoLivre
 };
 
 // Our free field: due date AAAAMMDD (8) followed by the debt number

@@ -21,8 +21,8 @@ QString formatReais(qint64 cents)
             grouped += u'.';
         grouped += units[i];
     }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + u','
-           + QString::number(magnitude % 100).rightJustified(2, u'0');
+    return (negative ? QStringLiteral("-") : QString()) + grouped + u',' +
+           QString::number(magnitude % 100).rightJustified(2, u'0');
 }
 
 BoletoCodes boletoCodes(const BoletoDocument &doc)

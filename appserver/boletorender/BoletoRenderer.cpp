@@ -48,26 +48,31 @@ QString cnpjCpfText(const QString &text)
 {
     const QString d = digitsOnly(text);
     if (d.size() == 14 && d.size() == text.size())
-        return d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-'
-               + d.mid(12, 2);
+        return d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' +
+               d.mid(12, 2);
     if (d.size() == 11 && d.size() == text.size())
         return d.left(3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
     return text;
 }
 
 // Drawing in millimetres on the PDF's device units.
-class Canvas {
+class Canvas
+{
 public:
     explicit Canvas(QPainter &painter) : p(painter) {}
 
-    QRectF rect(double x, double y, double w, double h) const { return {x * k, y * k, w * k, h * k}; }
+    QRectF rect(double x, double y, double w, double h) const
+    {
+        return {x * k, y * k, w * k, h * k};
+    }
 
     void text(double x, double y, double w, double h, const QString &s, const QFont &font,
               int flags = Qt::AlignLeft | Qt::AlignVCenter)
     {
         p.setFont(font);
         const QRectF r = rect(x, y, w, h);
-        const QString fitted = QFontMetricsF(font, p.device()).elidedText(s, Qt::ElideRight, r.width());
+        const QString fitted =
+            QFontMetricsF(font, p.device()).elidedText(s, Qt::ElideRight, r.width());
         p.drawText(r, flags | Qt::TextSingleLine, fitted);
     }
 
@@ -110,7 +115,8 @@ private:
     const double k = kDpi / 25.4;
 };
 
-struct Column {
+struct Column
+{
     const char *title;
     double width;
     int align;
@@ -118,10 +124,10 @@ struct Column {
 
 // Receita, Exercício, Parcela, Vencimento, then the seven amounts.
 const Column kColumns[] = {
-    {"Receita", 39, Qt::AlignLeft},   {"Exercício", 14, Qt::AlignHCenter},
-    {"Parcela", 11, Qt::AlignHCenter}, {"Vencimento", 18, Qt::AlignHCenter},
-    {"Original", 16, Qt::AlignRight}, {"Correção", 15, Qt::AlignRight},
-    {"Multa", 14, Qt::AlignRight},    {"Juros", 14, Qt::AlignRight},
+    {"Receita", 39, Qt::AlignLeft},     {"Exercício", 14, Qt::AlignHCenter},
+    {"Parcela", 11, Qt::AlignHCenter},  {"Vencimento", 18, Qt::AlignHCenter},
+    {"Original", 16, Qt::AlignRight},   {"Correção", 15, Qt::AlignRight},
+    {"Multa", 14, Qt::AlignRight},      {"Juros", 14, Qt::AlignRight},
     {"Honorários", 16, Qt::AlignRight}, {"Desconto", 16, Qt::AlignRight},
     {"Total", 17, Qt::AlignRight},
 };
@@ -130,12 +136,13 @@ constexpr int kFirstAmount = 4;
 
 QList<qint64> amounts(const BoletoItem &item)
 {
-    return {toCents(item.original), toCents(item.correcao), toCents(item.multa),
+    return {toCents(item.original), toCents(item.correcao),   toCents(item.multa),
             toCents(item.juros),    toCents(item.honorarios), toCents(item.desconto),
             toCents(item.total)};
 }
 
-class BoletoPainter {
+class BoletoPainter
+{
 public:
     BoletoPainter(const BoletoDocument &doc, const BoletoCodes &codes, QPainter &painter)
         : doc(doc), codes(codes), c(painter)
@@ -150,20 +157,25 @@ public:
         c.text(kLeft + 3, 11.5, 110, 7, doc.municipio, makeFont(13, true));
         c.text(kLeft + 3, 18.5, 110, 5, QStringLiteral("CNPJ: ") + cnpjCpfText(doc.municipioCnpj),
                makeFont(8));
-        c.text(kLeft + 3, 24, 110, 5, QStringLiteral("Dívida Ativa e Tributos Municipais"), makeFont(8));
-        const QString title = doc.tipoGuia == GuiaBanco ? QStringLiteral("BOLETO DE PAGAMENTO")
-                                                        : QStringLiteral("DOCUMENTO DE ARRECADAÇÃO");
-        c.text(kLeft + 100, 11.5, 87, 7, title, makeFont(11, true), Qt::AlignRight | Qt::AlignVCenter);
-        c.text(kLeft + 100, 18.5, 87, 5, QStringLiteral("Emissão: ") + dateText(doc.emissao), makeFont(8),
+        c.text(kLeft + 3, 24, 110, 5, QStringLiteral("Dívida Ativa e Tributos Municipais"),
+               makeFont(8));
+        const QString title = doc.tipoGuia == GuiaBanco
+                                  ? QStringLiteral("BOLETO DE PAGAMENTO")
+                                  : QStringLiteral("DOCUMENTO DE ARRECADAÇÃO");
+        c.text(kLeft + 100, 11.5, 87, 7, title, makeFont(11, true),
                Qt::AlignRight | Qt::AlignVCenter);
+        c.text(kLeft + 100, 18.5, 87, 5, QStringLiteral("Emissão: ") + dateText(doc.emissao),
+               makeFont(8), Qt::AlignRight | Qt::AlignVCenter);
         c.text(kLeft + 100, 24, 87, 5, QStringLiteral("Página %1 de %2").arg(page).arg(pageCount),
                makeFont(8), Qt::AlignRight | Qt::AlignVCenter);
 
         c.field(kLeft, 35, 125, 10, QStringLiteral("Contribuinte"), doc.contribuinte, true);
-        c.field(kLeft + 125, 35, 65, 10, QStringLiteral("CNPJ/CPF"), cnpjCpfText(doc.contribuinteCnpj));
+        c.field(kLeft + 125, 35, 65, 10, QStringLiteral("CNPJ/CPF"),
+                cnpjCpfText(doc.contribuinteCnpj));
         c.field(kLeft, 45, 45, 10, QStringLiteral("Cadastro"), doc.cadastro);
         c.field(kLeft + 45, 45, 40, 10, QStringLiteral("Dívida nº"), QString::number(doc.divida));
-        c.field(kLeft + 85, 45, 45, 10, QStringLiteral("Vencimento"), dateText(doc.vencimento), true);
+        c.field(kLeft + 85, 45, 45, 10, QStringLiteral("Vencimento"), dateText(doc.vencimento),
+                true);
         c.field(kLeft + 130, 45, 60, 10, QStringLiteral("Valor total (R$)"),
                 formatReais(codes.totalCents), true, Qt::AlignRight);
         tableHeader();
@@ -175,12 +187,15 @@ public:
         const QFont font = makeFont(7);
         for (const BoletoItem &item : items) {
             const QList<qint64> money = amounts(item);
-            const QString parcela = QString::number(item.parcela)
-                                    + (item.tipo.isEmpty() ? QString() : QStringLiteral(" ") + item.tipo);
-            const QStringList cells = {item.receita, item.exercicio, parcela, dateText(item.vencimento)};
+            const QString parcela =
+                QString::number(item.parcela) +
+                (item.tipo.isEmpty() ? QString() : QStringLiteral(" ") + item.tipo);
+            const QStringList cells = {item.receita, item.exercicio, parcela,
+                                       dateText(item.vencimento)};
             double x = kLeft;
             for (int col = 0; col < kColumnCount; ++col) {
-                const QString value = col < kFirstAmount ? cells[col] : formatReais(money[col - kFirstAmount]);
+                const QString value =
+                    col < kFirstAmount ? cells[col] : formatReais(money[col - kFirstAmount]);
                 c.text(x + 0.8, y, kColumns[col].width - 1.6, kRowH, value, font,
                        kColumns[col].align | Qt::AlignVCenter);
                 x += kColumns[col].width;
@@ -204,13 +219,16 @@ public:
         c.line(kLeft, y, kRight, y, 0.3);
         const QFont font = makeFont(7, true);
         c.text(kLeft + 0.8, y, 60, kRowH + 0.5,
-               QStringLiteral("TOTAL (%1 parcela%2)").arg(doc.itens.size()).arg(doc.itens.size() == 1 ? "" : "s"),
+               QStringLiteral("TOTAL (%1 parcela%2)")
+                   .arg(doc.itens.size())
+                   .arg(doc.itens.size() == 1 ? "" : "s"),
                font);
         double x = kLeft;
         for (int col = 0; col < kColumnCount; ++col) {
             if (col >= kFirstAmount)
                 c.text(x + 0.8, y, kColumns[col].width - 1.6, kRowH + 0.5,
-                       formatReais(sums[col - kFirstAmount]), font, Qt::AlignRight | Qt::AlignVCenter);
+                       formatReais(sums[col - kFirstAmount]), font,
+                       Qt::AlignRight | Qt::AlignVCenter);
             x += kColumns[col].width;
         }
         c.line(kLeft, y + kRowH + 0.5, kRight, y + kRowH + 0.5, 0.3);
@@ -221,8 +239,8 @@ public:
     {
         const double top = slipTop();
         c.line(kLeft, top - 5, kRight, top - 5, 0.2, Qt::DashLine);
-        c.text(kLeft, top - 9, kWidth, 3.5, QStringLiteral("Corte na linha pontilhada"), makeFont(6),
-               Qt::AlignRight | Qt::AlignVCenter);
+        c.text(kLeft, top - 9, kWidth, 3.5, QStringLiteral("Corte na linha pontilhada"),
+               makeFont(6), Qt::AlignRight | Qt::AlignVCenter);
         if (doc.tipoGuia == GuiaBanco)
             bankSlip(top);
         else
@@ -232,14 +250,14 @@ public:
 private:
     void tableHeader()
     {
-        c.text(kLeft, kTableTop - 5, kWidth, 4.5, QStringLiteral("Parcelas incluídas neste documento"),
-               makeFont(8, true));
+        c.text(kLeft, kTableTop - 5, kWidth, 4.5,
+               QStringLiteral("Parcelas incluídas neste documento"), makeFont(8, true));
         c.fill(kLeft, kTableTop, kWidth, kHeaderRowH, QColor(215, 215, 215));
         const QFont font = makeFont(6, true);
         double x = kLeft;
         for (const Column &col : kColumns) {
-            c.text(x + 0.8, kTableTop, col.width - 1.6, kHeaderRowH, QString::fromUtf8(col.title), font,
-                   col.align | Qt::AlignVCenter);
+            c.text(x + 0.8, kTableTop, col.width - 1.6, kHeaderRowH, QString::fromUtf8(col.title),
+                   font, col.align | Qt::AlignVCenter);
             x += col.width;
         }
     }
@@ -263,7 +281,8 @@ private:
                makeFont(7.5), Qt::AlignRight | Qt::AlignVCenter);
         double y = top + 7;
         c.field(kLeft, y, 120, 10, QStringLiteral("Contribuinte"), doc.contribuinte, true);
-        c.field(kLeft + 120, y, 35, 10, QStringLiteral("Vencimento"), dateText(doc.vencimento), true);
+        c.field(kLeft + 120, y, 35, 10, QStringLiteral("Vencimento"), dateText(doc.vencimento),
+                true);
         c.field(kLeft + 155, y, 35, 10, QStringLiteral("Valor a pagar (R$)"),
                 formatReais(codes.totalCents), true, Qt::AlignRight);
         y += 10;
@@ -276,13 +295,14 @@ private:
         linhaDigitavel(kLeft, y, kWidth, 7, 12.5, Qt::AlignHCenter);
         y += 10;
         barcode(y);
-        c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4, QStringLiteral("Autenticação mecânica"),
-               makeFont(6.5), Qt::AlignRight | Qt::AlignVCenter);
+        c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4,
+               QStringLiteral("Autenticação mecânica"), makeFont(6.5),
+               Qt::AlignRight | Qt::AlignVCenter);
     }
 
     void bankSlip(double top)
     {
-        const double r = kLeft + 140, rw = 50;   // right-hand column of the form
+        const double r = kLeft + 140, rw = 50; // right-hand column of the form
         c.box(kLeft, top, 28, 9);
         c.text(kLeft, top, 28, 9, bancoComDigito(doc.banco), makeFont(13, true), Qt::AlignCenter);
         c.box(kLeft + 28, top, kWidth - 28, 9);
@@ -290,7 +310,8 @@ private:
         double y = top + 9;
         c.field(kLeft, y, 140, 9, QStringLiteral("Local de pagamento"),
                 QStringLiteral("Pagável em qualquer banco até o vencimento"));
-        c.field(r, y, rw, 9, QStringLiteral("Vencimento"), dateText(doc.vencimento), true, Qt::AlignRight);
+        c.field(r, y, rw, 9, QStringLiteral("Vencimento"), dateText(doc.vencimento), true,
+                Qt::AlignRight);
         y += 9;
         c.field(kLeft, y, 140, 9, QStringLiteral("Beneficiário"),
                 doc.municipio + QStringLiteral(" – CNPJ ") + cnpjCpfText(doc.municipioCnpj));
@@ -298,30 +319,38 @@ private:
                 doc.agencia + u'/' + doc.conta, false, Qt::AlignRight);
         y += 9;
         c.field(kLeft, y, 35, 9, QStringLiteral("Data do documento"), dateText(doc.emissao));
-        c.field(kLeft + 35, y, 35, 9, QStringLiteral("Nº do documento"), QString::number(doc.divida));
+        c.field(kLeft + 35, y, 35, 9, QStringLiteral("Nº do documento"),
+                QString::number(doc.divida));
         c.field(kLeft + 70, y, 35, 9, QStringLiteral("Cadastro"), doc.cadastro);
-        c.field(kLeft + 105, y, 35, 9, QStringLiteral("Data de processamento"), dateText(doc.emissao));
-        c.field(r, y, rw, 9, QStringLiteral("Nosso número"), doc.nossoNumero, false, Qt::AlignRight);
+        c.field(kLeft + 105, y, 35, 9, QStringLiteral("Data de processamento"),
+                dateText(doc.emissao));
+        c.field(r, y, rw, 9, QStringLiteral("Nosso número"), doc.nossoNumero, false,
+                Qt::AlignRight);
         y += 9;
         c.box(kLeft, y, 140, 27);
-        c.text(kLeft + 1, y + 0.4, 100, 3, QStringLiteral("Instruções (texto de responsabilidade do beneficiário)"),
+        c.text(kLeft + 1, y + 0.4, 100, 3,
+               QStringLiteral("Instruções (texto de responsabilidade do beneficiário)"),
                makeFont(5.5));
         const QFont instr = makeFont(7.5);
         c.text(kLeft + 2, y + 5, 136, 4,
                QStringLiteral("Tributos municipais – dívida nº %1, %2 parcela(s).")
-                   .arg(doc.divida).arg(doc.itens.size()), instr);
+                   .arg(doc.divida)
+                   .arg(doc.itens.size()),
+               instr);
         c.text(kLeft + 2, y + 9.5, 136, 4, QStringLiteral("Não receber após o vencimento."), instr);
-        c.field(r, y, rw, 9, QStringLiteral("(=) Valor do documento"), formatReais(codes.totalCents), true,
-                Qt::AlignRight);
+        c.field(r, y, rw, 9, QStringLiteral("(=) Valor do documento"),
+                formatReais(codes.totalCents), true, Qt::AlignRight);
         c.field(r, y + 9, rw, 9, QStringLiteral("(-) Desconto / Abatimento"), QString());
         c.field(r, y + 18, rw, 9, QStringLiteral("(=) Valor cobrado"), QString());
         y += 27;
         c.box(kLeft, y, kWidth, 12);
         c.text(kLeft + 1, y + 0.4, 50, 3, QStringLiteral("Pagador"), makeFont(5.5));
         c.text(kLeft + 2, y + 3.5, 186, 4,
-               doc.contribuinte + QStringLiteral(" – CNPJ/CPF ") + cnpjCpfText(doc.contribuinteCnpj),
+               doc.contribuinte + QStringLiteral(" – CNPJ/CPF ") +
+                   cnpjCpfText(doc.contribuinteCnpj),
                makeFont(8.5, true));
-        c.text(kLeft + 2, y + 7.5, 186, 4, QStringLiteral("Cadastro ") + doc.cadastro, makeFont(7.5));
+        c.text(kLeft + 2, y + 7.5, 186, 4, QStringLiteral("Cadastro ") + doc.cadastro,
+               makeFont(7.5));
         y += 14;
         barcode(y + 2);
         c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4,
@@ -346,7 +375,7 @@ QList<qsizetype> paginate(qsizetype rowCount, double slipTop)
     while (left > lastPage) {
         qsizetype take = std::min(left, fullPage);
         if (take == left)
-            --take;   // leave at least one row to stand above the total on the last page
+            --take; // leave at least one row to stand above the total on the last page
         pages.append(take);
         left -= take;
     }
@@ -366,7 +395,8 @@ RenderedBoleto renderBoleto(const BoletoDocument &doc)
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(kDpi);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         writer.setTitle(QStringLiteral("Boleto – dívida %1").arg(doc.divida));
         writer.setCreator(QStringLiteral("tavo-server"));
 

@@ -19,23 +19,25 @@ namespace tavo::boleto {
 
 enum TipoGuia { GuiaBanco = 0, GuiaArrecadacao = 1 };
 
-struct BoletoItem {
-    QString receita;         // revenue (tax) name
-    QString exercicio;       // fiscal year
-    int parcela = 0;         // installment number
-    QString tipo;            // kind of installment, shown beside the number
-    QDate vencimento;        // the installment's own due date
+struct BoletoItem
+{
+    QString receita;   // revenue (tax) name
+    QString exercicio; // fiscal year
+    int parcela = 0;   // installment number
+    QString tipo;      // kind of installment, shown beside the number
+    QDate vencimento;  // the installment's own due date
     double original = 0, correcao = 0, multa = 0, juros = 0, honorarios = 0, desconto = 0;
-    double total = 0;        // what is charged for the line; the slip's value is their sum
+    double total = 0; // what is charged for the line; the slip's value is their sum
 };
 
-struct BoletoDocument {
+struct BoletoDocument
+{
     int tipoGuia = GuiaArrecadacao;
     QString municipio;
     QString municipioCnpj;
-    QString febrabanCode;                    // arrecadação: 4 digits
-    ValueId valueId = ValueId::RealMod10;    // arrecadação: DVs by modulo 10 or 11
-    QString banco, agencia, conta, nossoNumero;   // bank slip
+    QString febrabanCode;                       // arrecadação: 4 digits
+    ValueId valueId = ValueId::RealMod10;       // arrecadação: DVs by modulo 10 or 11
+    QString banco, agencia, conta, nossoNumero; // bank slip
     QString contribuinte;
     QString contribuinteCnpj;
     QString cadastro;
@@ -45,16 +47,18 @@ struct BoletoDocument {
     QList<BoletoItem> itens;
 };
 
-struct BoletoCodes {
-    QString barcode44;         // digits of the bar code
-    QString linhaDigitavel;    // 48 (arrecadação) or 47 (bank) digits
-    qint64 totalCents = 0;     // value in the bar code
+struct BoletoCodes
+{
+    QString barcode44;      // digits of the bar code
+    QString linhaDigitavel; // 48 (arrecadação) or 47 (bank) digits
+    qint64 totalCents = 0;  // value in the bar code
 };
 
-struct RenderedBoleto {
+struct RenderedBoleto
+{
     QByteArray pdf;
     QString barcode44;
-    QString linhaDigitavel;    // digits only; formatLinhaDigitavel() for display
+    QString linhaDigitavel; // digits only; formatLinhaDigitavel() for display
     qint64 totalCents = 0;
 };
 

@@ -18,14 +18,14 @@ ItfBars itfBars(const QString &digits, double narrowMm, double heightMm)
     if (!symbol)
         throw std::runtime_error("ITF: zint could not allocate a symbol");
     symbol->symbology = BARCODE_C25INTER;
-    symbol->option_2 = 0;              // no check digit of the symbology: the data carries its DVs
-    symbol->show_hrt = 0;              // the slip prints the linha digitável itself
-    symbol->output_options = BARCODE_NO_QUIET_ZONES;  // the page keeps its own clear margins
-    symbol->height = float(heightMm / narrowMm);      // in X-dimensions
+    symbol->option_2 = 0; // no check digit of the symbology: the data carries its DVs
+    symbol->show_hrt = 0; // the slip prints the linha digitável itself
+    symbol->output_options = BARCODE_NO_QUIET_ZONES; // the page keeps its own clear margins
+    symbol->height = float(heightMm / narrowMm);     // in X-dimensions
 
     const QByteArray data = digits.toLatin1();
-    const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
-                                   int(data.size()));
+    const int rc = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()));
     if (rc >= ZINT_ERROR)
         throw std::runtime_error(std::string("ITF: zint refused the data: ") + symbol->errtxt);
     if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)

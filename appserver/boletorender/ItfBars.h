@@ -7,9 +7,10 @@
 
 namespace tavo::boleto {
 
-struct ItfBars {
-    QList<QRectF> bars;   // dark bars, origin at the symbol's top-left corner
-    double widthMm = 0;   // start pattern to end of stop pattern, no quiet zones
+struct ItfBars
+{
+    QList<QRectF> bars; // dark bars, origin at the symbol's top-left corner
+    double widthMm = 0; // start pattern to end of stop pattern, no quiet zones
     double heightMm = 0;
 };
 

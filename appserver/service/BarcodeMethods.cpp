@@ -50,7 +50,8 @@ qint64 cents(MethodCall &call, int pos)
 {
     const qint64 units = call.currency(pos).units;
     if (units < 0)
-        throw Exception(QStringLiteral("%1: o valor não pode ser negativo").arg(call.method().methodName));
+        throw Exception(
+            QStringLiteral("%1: o valor não pode ser negativo").arg(call.method().methodName));
     return (units + 50) / 100;
 }
 
@@ -59,12 +60,14 @@ QString codigoBarraArrecadacao(MethodCall &call)
     const QString &name = call.method().methodName;
     const QString segment = call.string(0).trimmed();
     if (segment.size() != 1 || !segment[0].isDigit() || segment[0] == u'0')
-        throw Exception(QStringLiteral("%1: SegundoDigito deve ser um dígito de 1 a 9, recebido \"%2\"")
-                            .arg(name, call.string(0)));
+        throw Exception(
+            QStringLiteral("%1: SegundoDigito deve ser um dígito de 1 a 9, recebido \"%2\"")
+                .arg(name, call.string(0)));
     bool ok = false;
     const qint64 divida = call.string(6).trimmed().toLongLong(&ok);
     if (!ok || divida < 0)
-        throw Exception(QStringLiteral("%1: número de dívida inválido \"%2\"").arg(name, call.string(6)));
+        throw Exception(
+            QStringLiteral("%1: número de dívida inválido \"%2\"").arg(name, call.string(6)));
     const QDate vencimento = dueDate(call, 9);
 
     boleto::ArrecadacaoFields fields;
@@ -87,7 +90,9 @@ QString codigoDeBarra(MethodCall &call)
     const DataPacket company = call.store().carregaEmpresa(call.string(0));
     if (company.rowCount() == 0)
         throw Exception(QStringLiteral("Empresa \"%1\" não cadastrada").arg(call.string(0)));
-    const auto field = [&](const char *f) { return company.value(0, company.indexOf(QString::fromLatin1(f))).toString(); };
+    const auto field = [&](const char *f) {
+        return company.value(0, company.indexOf(QString::fromLatin1(f))).toString();
+    };
     const auto orElse = [](const QString &given, const QString &fallback) {
         return given.trimmed().isEmpty() ? fallback : given.trimmed();
     };
@@ -99,8 +104,9 @@ QString codigoDeBarra(MethodCall &call)
     const QDate vencimento = dueDate(call, 2);
     const qint64 value = cents(call, 8);
     try {
-        return boleto::bancoBarcode(banco, value, vencimento,
-                                    boleto::bancoCampoLivre(field("AGENCIA_EMP"), conta, nossoNumero));
+        return boleto::bancoBarcode(
+            banco, value, vencimento,
+            boleto::bancoCampoLivre(field("AGENCIA_EMP"), conta, nossoNumero));
     } catch (const std::invalid_argument &e) {
         throw Exception(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
     }
@@ -110,10 +116,12 @@ QString codigoDeBarra(MethodCall &call)
 
 void registerBarcodeMethods(const AddHandler &add)
 {
-    addForEveryClass(add, "_SegundoDigito", [](MethodCall &call) { call.setResult(segundoDigito(call)); });
+    addForEveryClass(add, "_SegundoDigito",
+                     [](MethodCall &call) { call.setResult(segundoDigito(call)); });
     addForEveryClass(add, "_CodigodebarraArrecadacao",
                      [](MethodCall &call) { call.setResult(codigoBarraArrecadacao(call)); });
-    addForEveryClass(add, "_CodigoDeBarra", [](MethodCall &call) { call.setResult(codigoDeBarra(call)); });
+    addForEveryClass(add, "_CodigoDeBarra",
+                     [](MethodCall &call) { call.setResult(codigoDeBarra(call)); });
 }
 
 } // namespace tavo::server

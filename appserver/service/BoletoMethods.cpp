@@ -64,7 +64,8 @@ void registerBoletoMethods(const AddHandler &add)
         bool ok = false;
         const int divida = call.string(2).trimmed().toInt(&ok);
         if (!ok)
-            throw Exception(QStringLiteral("Número de dívida inválido: \"%1\"").arg(call.string(2)));
+            throw Exception(
+                QStringLiteral("Número de dívida inválido: \"%1\"").arg(call.string(2)));
         const int tipoGuia = call.string(5).trimmed().toInt(&ok);
         if (!ok || (tipoGuia != 0 && tipoGuia != 1))
             throw Exception(QStringLiteral("Tipo de guia inválido: \"%1\"").arg(call.string(5)));

@@ -27,10 +27,13 @@ bool isNationalHoliday(const QDate &day)
 {
     if (!day.isValid())
         return false;
-    struct Fixed { int month, day, since; };
+    struct Fixed
+    {
+        int month, day, since;
+    };
     static const Fixed fixed[] = {
-        {1, 1, 0},   {4, 21, 0},  {5, 1, 0},   {9, 7, 0},   {10, 12, 0},
-        {11, 2, 0},  {11, 15, 0}, {11, 20, 2024}, {12, 25, 0},
+        {1, 1, 0},  {4, 21, 0},  {5, 1, 0},      {9, 7, 0},   {10, 12, 0},
+        {11, 2, 0}, {11, 15, 0}, {11, 20, 2024}, {12, 25, 0},
     };
     for (const Fixed &f : fixed)
         if (day.month() == f.month && day.day() == f.day && day.year() >= f.since)
@@ -73,6 +76,9 @@ QDate parseUserDate(const QString &text)
     return d;
 }
 
-QString formatUserDate(const QDate &day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
+QString formatUserDate(const QDate &day)
+{
+    return day.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 } // namespace tavo::server

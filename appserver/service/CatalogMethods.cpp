@@ -14,7 +14,8 @@ void registerCatalogMethods(const AddHandler &add)
         call.setResult(call.store().cnpjTemDivida(call.string(0), call.string(1)));
     });
     addForEveryClass(add, "_CadastroTemDivida", [](MethodCall &call) {
-        call.setResult(call.store().cadastroTemDivida(call.string(0), call.string(1), call.string(2)));
+        call.setResult(
+            call.store().cadastroTemDivida(call.string(0), call.string(1), call.string(2)));
     });
     addForEveryClass(add, "_RecuperaCNPJEmpresa", [](MethodCall &call) {
         call.setResult(call.store().recuperaCnpjEmpresa(call.string(0)));
@@ -22,12 +23,12 @@ void registerCatalogMethods(const AddHandler &add)
     addForEveryClass(add, "_CarregaConvenios", [](MethodCall &call) {
         call.setResult(packetValue(call.store().carregaConvenios(call.string(0))));
     });
-    addForEveryClass(add, "_GeraJSON", [](MethodCall &call) {
-        call.setResult(packetToJsonRows(call.packet(0)));
-    });
+    addForEveryClass(add, "_GeraJSON",
+                     [](MethodCall &call) { call.setResult(packetToJsonRows(call.packet(0))); });
     addForEveryClass(add, "_GeraDataSetJson", [](MethodCall &call) {
         if (call.isNull(0))
-            throw Exception(QStringLiteral("%1: nenhum array JSON recebido").arg(call.method().methodName));
+            throw Exception(
+                QStringLiteral("%1: nenhum array JSON recebido").arg(call.method().methodName));
         call.setResult(packetValue(jsonRowsToPacket(call.jsonArray(0))));
     });
     addForEveryClass(add, "_GeraDataSetJsonString", [](MethodCall &call) {

@@ -25,9 +25,8 @@ void registerFinanceMethods(const AddHandler &add)
     addForEveryClass(add, "_GetHorario", [](MethodCall &call) {
         call.setResult(toSerialDateTime(QDateTime::currentDateTime()));
     });
-    addForEveryClass(add, "_Get_IPCliente", [](MethodCall &call) {
-        call.setResult(call.session().peerAddress());
-    });
+    addForEveryClass(add, "_Get_IPCliente",
+                     [](MethodCall &call) { call.setResult(call.session().peerAddress()); });
 }
 
 } // namespace tavo::server

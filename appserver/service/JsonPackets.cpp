@@ -42,12 +42,14 @@ bool isIsoDate(const QString &s)
 
 bool isIsoDateTime(const QString &s)
 {
-    return s.size() > 10 && s.at(10) == u'T' && QDateTime::fromString(s, Qt::ISODateWithMs).isValid();
+    return s.size() > 10 && s.at(10) == u'T' &&
+           QDateTime::fromString(s, Qt::ISODateWithMs).isValid();
 }
 
 bool isInt32(double d)
 {
-    return std::trunc(d) == d && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
+    return std::trunc(d) == d && d >= std::numeric_limits<int>::min() &&
+           d <= std::numeric_limits<int>::max();
 }
 
 QString textOf(const QJsonValue &v)

@@ -4,7 +4,8 @@
 
 namespace tavo::server {
 
-Listener::Listener(const ServerConfig &config, QObject *parent) : QTcpServer(parent), m_config(config)
+Listener::Listener(const ServerConfig &config, QObject *parent)
+    : QTcpServer(parent), m_config(config)
 {
     setMaxPendingConnections(m_config.maxSessions);
 }

@@ -30,18 +30,43 @@ MethodCall::MethodCall(const MethodInfo &method, QList<WireValue> &values, Sessi
 const WireValue &MethodCall::at(int pos) const
 {
     if (pos < 0 || pos >= m_values.size())
-        throw Exception(QStringLiteral("%1: posição %2 inexistente").arg(m_method.commandText).arg(pos));
+        throw Exception(
+            QStringLiteral("%1: posição %2 inexistente").arg(m_method.commandText).arg(pos));
     return m_values[pos];
 }
 
-bool MethodCall::isNull(int pos) const { return !at(pos).data.isValid(); }
-QString MethodCall::string(int pos) const { return at(pos).data.toString(); }
-int MethodCall::integer(int pos) const { return at(pos).data.toInt(); }
-double MethodCall::real(int pos) const { return at(pos).data.toDouble(); }
-Currency MethodCall::currency(int pos) const { return at(pos).data.value<Currency>(); }
-QDateTime MethodCall::dateTime(int pos) const { return fromSerialDateTime(at(pos).data.toDouble()); }
-QVariant MethodCall::variant(int pos) const { return at(pos).data; }
-QJsonArray MethodCall::jsonArray(int pos) const { return at(pos).data.toJsonArray(); }
+bool MethodCall::isNull(int pos) const
+{
+    return !at(pos).data.isValid();
+}
+QString MethodCall::string(int pos) const
+{
+    return at(pos).data.toString();
+}
+int MethodCall::integer(int pos) const
+{
+    return at(pos).data.toInt();
+}
+double MethodCall::real(int pos) const
+{
+    return at(pos).data.toDouble();
+}
+Currency MethodCall::currency(int pos) const
+{
+    return at(pos).data.value<Currency>();
+}
+QDateTime MethodCall::dateTime(int pos) const
+{
+    return fromSerialDateTime(at(pos).data.toDouble());
+}
+QVariant MethodCall::variant(int pos) const
+{
+    return at(pos).data;
+}
+QJsonArray MethodCall::jsonArray(int pos) const
+{
+    return at(pos).data.toJsonArray();
+}
 
 DataPacket MethodCall::packet(int pos) const
 {
@@ -74,7 +99,9 @@ struct HandlerTable
     QHash<QString, MethodHandler> handlers;
     HandlerTable()
     {
-        auto add = [this](const QString &text, MethodHandler h) { handlers.insert(text, std::move(h)); };
+        auto add = [this](const QString &text, MethodHandler h) {
+            handlers.insert(text, std::move(h));
+        };
         registerTaxpayerMethods(add);
         registerFinanceMethods(add);
         registerBoletoMethods(add);
@@ -98,7 +125,10 @@ MethodHandler &everyMethodHandler()
 
 } // namespace
 
-void answerEveryMethodWith(MethodHandler handler) { everyMethodHandler() = std::move(handler); }
+void answerEveryMethodWith(MethodHandler handler)
+{
+    everyMethodHandler() = std::move(handler);
+}
 
 const MethodHandler *findHandler(const QString &commandText)
 {
@@ -111,8 +141,8 @@ const MethodHandler *findHandler(const QString &commandText)
 
 bool isRefusedMethod(const QString &methodName)
 {
-    static const QStringList refused{QStringLiteral("_ExecDireto"), QStringLiteral("_ExecDiretoLOG"),
-                                     QStringLiteral("_Salvar")};
+    static const QStringList refused{QStringLiteral("_ExecDireto"),
+                                     QStringLiteral("_ExecDiretoLOG"), QStringLiteral("_Salvar")};
     return refused.contains(methodName);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/catalog/MethodCatalog.h"
 #include "service/ServerConfig.h"
+#include "shared/catalog/MethodCatalog.h"
 #include "shared/dataset/DataPacket.h"
 
 #include <QDate>

@@ -13,9 +13,9 @@ struct ServerConfig
     quint16 port = 3063;
     QString dbFile = QStringLiteral("tavo.db");
     QString accessCode = QString::fromLatin1(kDefaultAccessCode);
-    int maxSessions = 64;            // connections served at once; more are refused
+    int maxSessions = 64;               // connections served at once; more are refused
     int idleTimeoutMs = 10 * 60 * 1000; // a session silent this long is closed
-    int frameTimeoutMs = 60 * 1000;  // a frame that starts must arrive whole within this
+    int frameTimeoutMs = 60 * 1000;     // a frame that starts must arrive whole within this
     qsizetype maxFrame = 64 * 1024 * 1024;
     int maxHandlesPerSession = 4096; // prepared commands kept by one session
 };

@@ -26,24 +26,33 @@ int runServer(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "Servidor de aplicação TAVO: atende os clientes da Consulta Débitos pela rede."));
     parser.addHelpOption();
-    QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Endereço de escuta (padrão 127.0.0.1)."),
+    QCommandLineOption hostOpt(QStringLiteral("host"),
+                               QStringLiteral("Endereço de escuta (padrão 127.0.0.1)."),
                                QStringLiteral("H"), QStringLiteral("127.0.0.1"));
-    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Porta TCP; 0 escolhe uma livre (padrão 3063)."),
+    QCommandLineOption portOpt(QStringLiteral("port"),
+                               QStringLiteral("Porta TCP; 0 escolhe uma livre (padrão 3063)."),
                                QStringLiteral("P"), QStringLiteral("3063"));
-    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Arquivo SQLite; criado com dados de demonstração quando não existe."),
-                             QStringLiteral("FILE"), QStringLiteral("tavo.db"));
-    QCommandLineOption portFileOpt(QStringLiteral("port-file"),
-                                   QStringLiteral("Escreve a porta em uso neste arquivo quando pronto."),
-                                   QStringLiteral("FILE"));
-    QCommandLineOption maxSessionsOpt(QStringLiteral("max-sessions"),
-                                      QStringLiteral("Conexões atendidas ao mesmo tempo (padrão 64)."),
-                                      QStringLiteral("N"), QStringLiteral("64"));
-    QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
-                               QStringLiteral("Fecha uma conexão calada por este tempo, em segundos (padrão 600)."),
-                               QStringLiteral("S"), QStringLiteral("600"));
-    QCommandLineOption frameOpt(QStringLiteral("frame-timeout"),
-                                QStringLiteral("Tempo máximo para uma mensagem começada chegar inteira, em segundos (padrão 60)."),
-                                QStringLiteral("S"), QStringLiteral("60"));
+    QCommandLineOption dbOpt(
+        QStringLiteral("db"),
+        QStringLiteral("Arquivo SQLite; criado com dados de demonstração quando não existe."),
+        QStringLiteral("FILE"), QStringLiteral("tavo.db"));
+    QCommandLineOption portFileOpt(
+        QStringLiteral("port-file"),
+        QStringLiteral("Escreve a porta em uso neste arquivo quando pronto."),
+        QStringLiteral("FILE"));
+    QCommandLineOption maxSessionsOpt(
+        QStringLiteral("max-sessions"),
+        QStringLiteral("Conexões atendidas ao mesmo tempo (padrão 64)."), QStringLiteral("N"),
+        QStringLiteral("64"));
+    QCommandLineOption idleOpt(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Fecha uma conexão calada por este tempo, em segundos (padrão 600)."),
+        QStringLiteral("S"), QStringLiteral("600"));
+    QCommandLineOption frameOpt(
+        QStringLiteral("frame-timeout"),
+        QStringLiteral(
+            "Tempo máximo para uma mensagem começada chegar inteira, em segundos (padrão 60)."),
+        QStringLiteral("S"), QStringLiteral("60"));
     parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt});
     parser.process(app);
 
@@ -69,11 +78,11 @@ int runServer(int argc, char **argv)
     }
 
     Listener listener(config);
-    const QHostAddress address(config.host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1")
-                                                                         : config.host);
+    const QHostAddress address(
+        config.host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : config.host);
     if (address.isNull() || !listener.listen(address, config.port)) {
-        fprintf(stderr, "tavo-server: não foi possível escutar em %s:%u: %s\n", qPrintable(config.host),
-                config.port, qPrintable(listener.errorString()));
+        fprintf(stderr, "tavo-server: não foi possível escutar em %s:%u: %s\n",
+                qPrintable(config.host), config.port, qPrintable(listener.errorString()));
         return 1;
     }
     const quint16 bound = listener.serverPort();

@@ -85,7 +85,8 @@ SessionReply Session::connect(const Request &request)
             found = true;
         }
     if (!found || code != m_config.accessCode) {
-        qWarning().noquote() << "tavo-server: código de acesso recusado de" << m_context.peerAddress();
+        qWarning().noquote() << "tavo-server: código de acesso recusado de"
+                             << m_context.peerAddress();
         return errorReply(QStringLiteral("Código de acesso inválido"), true);
     }
     m_authenticated = true;
@@ -116,12 +117,13 @@ SessionReply Session::execute(Request &request)
     if (!problem.isEmpty())
         return errorReply(problem, false);
     if (isRefusedMethod(method->methodName))
-        return errorReply(QStringLiteral("%1 não é permitido neste servidor").arg(method->commandText),
-                          false);
+        return errorReply(
+            QStringLiteral("%1 não é permitido neste servidor").arg(method->commandText), false);
     const MethodHandler *handler = findHandler(method->commandText);
     if (!handler)
-        return errorReply(QStringLiteral("%1 não está disponível neste servidor").arg(method->commandText),
-                          false);
+        return errorReply(
+            QStringLiteral("%1 não está disponível neste servidor").arg(method->commandText),
+            false);
     // Outputs are the in/out parameters and the result; inputs go back unchanged.
     for (int i = 0; i < request.values.size(); ++i)
         if (method->params[i].direction == ParamDirection::Return)
@@ -133,7 +135,8 @@ SessionReply Session::execute(Request &request)
         return errorReply(e.message(), false);
     } catch (const std::exception &e) {
         qWarning().noquote() << "tavo-server:" << method->commandText << e.what();
-        return errorReply(QStringLiteral("%1: erro interno do servidor").arg(method->commandText), false);
+        return errorReply(QStringLiteral("%1: erro interno do servidor").arg(method->commandText),
+                          false);
     }
     Response r;
     r.values = std::move(request.values);

@@ -16,7 +16,8 @@ bool writeAll(QTcpSocket &socket, const QByteArray &frame, int timeoutMs)
         return false;
     QDeadlineTimer deadline(timeoutMs);
     while (socket.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+        if (deadline.hasExpired() ||
+            !socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
             return false;
     }
     return true;
@@ -45,12 +46,14 @@ void SessionThread::run()
             buffer.remove(0, f.frameSize);
             if (!buffer.isEmpty()) // the next frame has begun
                 frameDeadline.setRemainingTime(m_config.frameTimeoutMs);
-            if (!writeAll(socket, encodeFrame(reply.payload), m_config.frameTimeoutMs) || reply.close)
+            if (!writeAll(socket, encodeFrame(reply.payload), m_config.frameTimeoutMs) ||
+                reply.close)
                 break;
             continue;
         }
         if (f.status == FrameParse::BadRequest) {
-            writeAll(socket, encodeFrame(errorReply(f.error, true).payload), m_config.frameTimeoutMs);
+            writeAll(socket, encodeFrame(errorReply(f.error, true).payload),
+                     m_config.frameTimeoutMs);
             break;
         }
         // A started frame must arrive whole within the frame time-out, however slowly its

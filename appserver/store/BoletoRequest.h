@@ -24,7 +24,7 @@ struct BoletoTaxpayer
 {
     QString registration; // COD_CNT
     QString name;
-    QString cnpj;         // formatted
+    QString cnpj; // formatted
 };
 
 struct BoletoItem
@@ -34,8 +34,8 @@ struct BoletoItem
     int tp = 0;
     QString revenue; // RECEITA of the debt
     int year = 0;
-    QString tipo;    // TIPO of the installment, trimmed
-    QDate dueDate;   // the installment's own due date when the boleto was made; may be invalid
+    QString tipo;  // TIPO of the installment, trimmed
+    QDate dueDate; // the installment's own due date when the boleto was made; may be invalid
     double original = 0.0;
     double correction = 0.0;
     double fine = 0.0;
@@ -44,14 +44,15 @@ struct BoletoItem
     double costs = 0.0;
     double surcharge = 0.0;
     double discount = 0.0;
-    double total = 0.0; // original + correction + fine + interest + fees + costs + surcharge - discount
+    double total =
+        0.0; // original + correction + fine + interest + fees + costs + surcharge - discount
 };
 
 struct BoletoRequest
 {
-    int divida = 0;         // the debt number generated for the boleto
-    QDate dueDate;          // VENCI_LAN
-    QDateTime generatedAt;  // server's local time
+    int divida = 0;        // the debt number generated for the boleto
+    QDate dueDate;         // VENCI_LAN
+    QDateTime generatedAt; // server's local time
     BoletoCompany company;
     BoletoTaxpayer taxpayer;
     QList<BoletoItem> items; // in the order received

@@ -49,8 +49,8 @@ BoletoItem readItem(const QSqlQuery &q)
     item.costs = q.value(12).toDouble();
     item.surcharge = q.value(13).toDouble();
     item.discount = q.value(14).toDouble();
-    item.total = roundToCents(item.original + item.correction + item.fine + item.interest
-                              + item.fees + item.costs + item.surcharge - item.discount);
+    item.total = roundToCents(item.original + item.correction + item.fine + item.interest +
+                              item.fees + item.costs + item.surcharge - item.discount);
     return item;
 }
 
@@ -70,7 +70,7 @@ std::optional<BoletoRequest> Store::boletoRequest(const QString &empresa, int di
     r.divida = header.value(0).toInt();
     r.generatedAt = fromStoredDateTime(header.value(1));
     r.dueDate = fromStoredDate(header.value(2));
-    r.company = {header.value(3).toInt(), header.value(4).toString(), header.value(5).toString(),
+    r.company = {header.value(3).toInt(),    header.value(4).toString(), header.value(5).toString(),
                  header.value(6).toString(), header.value(7).toString(), header.value(8).toString(),
                  header.value(9).toString(), header.value(10).toString()};
     r.taxpayer = {header.value(11).toString(), header.value(12).toString(),

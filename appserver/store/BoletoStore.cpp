@@ -68,7 +68,9 @@ QDate checkInstallment(QSqlQuery &query, int company, const QString &registratio
     execPrepared(query, {company, debt, installment, tp});
     if (!query.next())
         refuse(QStringLiteral("a parcela %1 (tipo %2) da dívida %3 não existe.")
-                   .arg(installment).arg(tp).arg(debt));
+                   .arg(installment)
+                   .arg(tp)
+                   .arg(debt));
     const QString situation = query.value(0).toString();
     const QString owner = query.value(1).toString();
     const QDate due = resolveDueDate(query.value(2), query.value(3), today);
@@ -76,10 +78,14 @@ QDate checkInstallment(QSqlQuery &query, int company, const QString &registratio
     if (situation == u"P")
         refuse(QStringLiteral("a parcela %1 da dívida %2 já foi paga.").arg(installment).arg(debt));
     if (situation != u"A")
-        refuse(QStringLiteral("a parcela %1 da dívida %2 não está em aberto.").arg(installment).arg(debt));
+        refuse(QStringLiteral("a parcela %1 da dívida %2 não está em aberto.")
+                   .arg(installment)
+                   .arg(debt));
     if (owner != registration)
         refuse(QStringLiteral("a parcela %1 da dívida %2 não pertence ao cadastro %3.")
-                   .arg(installment).arg(debt).arg(registration));
+                   .arg(installment)
+                   .arg(debt)
+                   .arg(registration));
     return due;
 }
 
@@ -92,38 +98,39 @@ int Store::geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const Q
     const QString registration = lan.value(0, lan.indexOf(u"COD_CAD_LAN")).toString().trimmed();
 
     WriteTransaction transaction(db());
-    QSqlQuery companyQuery = prepareQuery(db(), QStringLiteral("SELECT 1 FROM EMPRESA WHERE COD_EMP = ?"));
+    QSqlQuery companyQuery =
+        prepareQuery(db(), QStringLiteral("SELECT 1 FROM EMPRESA WHERE COD_EMP = ?"));
     execPrepared(companyQuery, {company});
     if (!companyQuery.next())
         refuse(QStringLiteral("a empresa %1 não existe.").arg(company));
     companyQuery.finish();
 
-    QSqlQuery installmentQuery = prepareQuery(db(), QStringLiteral(
-        "SELECT p.SITUACAO, d.COD_CNT, p.VENCIMENTO, p.VENC_DIAS"
-        " FROM PARCELA p JOIN DIVIDA d ON d.COD_EMP = p.COD_EMP AND d.COD_DIV = p.COD_DIV"
-        " WHERE p.COD_EMP = ? AND p.COD_DIV = ? AND p.PARCELA = ? AND p.TP = ?"));
+    QSqlQuery installmentQuery = prepareQuery(
+        db(), QStringLiteral(
+                  "SELECT p.SITUACAO, d.COD_CNT, p.VENCIMENTO, p.VENC_DIAS"
+                  " FROM PARCELA p JOIN DIVIDA d ON d.COD_EMP = p.COD_EMP AND d.COD_DIV = p.COD_DIV"
+                  " WHERE p.COD_EMP = ? AND p.COD_DIV = ? AND p.PARCELA = ? AND p.TP = ?"));
     QList<QDate> dueDates;
     for (int row = 0; row < itens.rowCount(); ++row)
-        dueDates << checkInstallment(installmentQuery, company, registration,
-                                     itemInt(itens, row, "COD_DIV_ITS"),
-                                     itemInt(itens, row, "PARCELA_ITS"),
-                                     itemInt(itens, row, "TP_ITS"), today);
+        dueDates << checkInstallment(
+            installmentQuery, company, registration, itemInt(itens, row, "COD_DIV_ITS"),
+            itemInt(itens, row, "PARCELA_ITS"), itemInt(itens, row, "TP_ITS"), today);
 
-    QSqlQuery insertLan = prepareQuery(db(), insertSql(QStringLiteral("LANCAMENTO"),
-                                                       {QStringLiteral("GERADO_EM")},
-                                                       lancamentoLayout()));
-    execPrepared(insertLan, QVariantList{toStoredDateTime(QDateTime::currentDateTime())}
-                                + layoutValues(lan, 0, lancamentoLayout()));
+    QSqlQuery insertLan =
+        prepareQuery(db(), insertSql(QStringLiteral("LANCAMENTO"), {QStringLiteral("GERADO_EM")},
+                                     lancamentoLayout()));
+    execPrepared(insertLan, QVariantList{toStoredDateTime(QDateTime::currentDateTime())} +
+                                layoutValues(lan, 0, lancamentoLayout()));
     const int number = insertLan.lastInsertId().toInt();
 
-    QSqlQuery insertItem = prepareQuery(db(), insertSql(QStringLiteral("LANCAMENTO_ITEM"),
-                                                        {QStringLiteral("BOLETO_DIV"),
-                                                         QStringLiteral("ITEM"),
-                                                         QStringLiteral("VENC_PARCELA")},
-                                                        itensLayout()));
+    QSqlQuery insertItem =
+        prepareQuery(db(), insertSql(QStringLiteral("LANCAMENTO_ITEM"),
+                                     {QStringLiteral("BOLETO_DIV"), QStringLiteral("ITEM"),
+                                      QStringLiteral("VENC_PARCELA")},
+                                     itensLayout()));
     for (int row = 0; row < itens.rowCount(); ++row)
-        execPrepared(insertItem, QVariantList{number, row + 1, toStoredDate(dueDates[row])}
-                                     + layoutValues(itens, row, itensLayout()));
+        execPrepared(insertItem, QVariantList{number, row + 1, toStoredDate(dueDates[row])} +
+                                     layoutValues(itens, row, itensLayout()));
     transaction.commit();
     return number;
 }

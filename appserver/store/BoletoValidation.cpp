@@ -22,8 +22,9 @@ void checkLayout(const DataPacket &packet, const FieldDefs &layout, const QStrin
             refuse(QStringLiteral("falta o campo %1 %2.").arg(expected.name, table));
         const FieldType got = packet.fields().at(col).type;
         if (got != expected.type)
-            refuse(QStringLiteral("o campo %1 %2 deveria ser do tipo %3, mas veio do tipo %4.")
-                       .arg(expected.name, table, fieldTypeName(expected.type), fieldTypeName(got)));
+            refuse(
+                QStringLiteral("o campo %1 %2 deveria ser do tipo %3, mas veio do tipo %4.")
+                    .arg(expected.name, table, fieldTypeName(expected.type), fieldTypeName(got)));
     }
 }
 
@@ -46,7 +47,8 @@ void checkBoletoPackets(const DataPacket &lan, const DataPacket &itens)
     if (isBlank(lan, 0, "COD_EMP_LAN"))
         refuse(QStringLiteral("o lançamento não informa a empresa (COD_EMP_LAN)."));
     if (isBlank(lan, 0, "COD_CAD_LAN"))
-        refuse(QStringLiteral("o lançamento não informa o cadastro do contribuinte (COD_CAD_LAN)."));
+        refuse(
+            QStringLiteral("o lançamento não informa o cadastro do contribuinte (COD_CAD_LAN)."));
     if (isBlank(lan, 0, "VENCI_LAN"))
         refuse(QStringLiteral("o lançamento não informa o vencimento do boleto (VENCI_LAN)."));
     if (itens.rowCount() == 0)
@@ -56,20 +58,24 @@ void checkBoletoPackets(const DataPacket &lan, const DataPacket &itens)
     QSet<QString> seen;
     for (int row = 0; row < itens.rowCount(); ++row) {
         const int item = row + 1;
-        if (isBlank(itens, row, "COD_DIV_ITS") || isBlank(itens, row, "PARCELA_ITS")
-            || isBlank(itens, row, "TP_ITS"))
+        if (isBlank(itens, row, "COD_DIV_ITS") || isBlank(itens, row, "PARCELA_ITS") ||
+            isBlank(itens, row, "TP_ITS"))
             refuse(QStringLiteral("o item %1 não informa dívida, parcela e tipo da parcela "
-                                  "(COD_DIV_ITS, PARCELA_ITS, TP_ITS).").arg(item));
+                                  "(COD_DIV_ITS, PARCELA_ITS, TP_ITS).")
+                       .arg(item));
         const QVariant itemCompany = itens.value(row, itens.indexOf(u"COD_EMP_ITS"));
         if (itemCompany.isNull() || itemCompany.toInt() != company)
-            refuse(QStringLiteral("o item %1 não é da empresa %2 do lançamento.").arg(item).arg(company));
+            refuse(QStringLiteral("o item %1 não é da empresa %2 do lançamento.")
+                       .arg(item)
+                       .arg(company));
         const int debt = itens.value(row, itens.indexOf(u"COD_DIV_ITS")).toInt();
         const int installment = itens.value(row, itens.indexOf(u"PARCELA_ITS")).toInt();
         const int tp = itens.value(row, itens.indexOf(u"TP_ITS")).toInt();
         const QString key = QStringLiteral("%1/%2/%3").arg(debt).arg(installment).arg(tp);
         if (seen.contains(key))
             refuse(QStringLiteral("a parcela %1 da dívida %2 aparece mais de uma vez.")
-                       .arg(installment).arg(debt));
+                       .arg(installment)
+                       .arg(debt));
         seen.insert(key);
     }
 }

@@ -29,16 +29,17 @@ int Store::cnpjTemDivida(const QString &empresa, const QString &cnpj)
     const QString digits = digitsOnly(cnpj);
     if (!company || digits.isEmpty())
         return 0;
-    QSqlQuery query = prepareQuery(db(), QStringLiteral(
-        "SELECT COUNT(DISTINCT d.COD_DIV) FROM CONTRIBUINTE c"
-        " JOIN DIVIDA d ON d.COD_EMP = c.COD_EMP AND d.COD_CNT = c.COD_CNT"
-        " JOIN PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
-        " WHERE c.COD_EMP = ? AND c.CNPJ_NUM = ? AND p.SITUACAO = 'A'"));
+    QSqlQuery query = prepareQuery(
+        db(), QStringLiteral("SELECT COUNT(DISTINCT d.COD_DIV) FROM CONTRIBUINTE c"
+                             " JOIN DIVIDA d ON d.COD_EMP = c.COD_EMP AND d.COD_CNT = c.COD_CNT"
+                             " JOIN PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
+                             " WHERE c.COD_EMP = ? AND c.CNPJ_NUM = ? AND p.SITUACAO = 'A'"));
     execPrepared(query, {*company, digits});
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-bool Store::cadastroTemDivida(const QString &empresa, const QString &modulo, const QString &cadastro)
+bool Store::cadastroTemDivida(const QString &empresa, const QString &modulo,
+                              const QString &cadastro)
 {
     const auto company = parseCompanyCode(empresa);
     bool moduleOk = false;
@@ -46,9 +47,11 @@ bool Store::cadastroTemDivida(const QString &empresa, const QString &modulo, con
     if (!company || !moduleOk)
         return false;
     // The same rows the debt list shows.
-    QSqlQuery query = prepareQuery(db(), QStringLiteral(
-        "SELECT 1 FROM DIVIDA d JOIN PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
-        " WHERE d.COD_EMP = ? AND d.COD_CNT = ? AND d.COD_MOD = ? AND p.SITUACAO = 'A' LIMIT 1"));
+    QSqlQuery query =
+        prepareQuery(db(), QStringLiteral("SELECT 1 FROM DIVIDA d JOIN PARCELA p ON p.COD_EMP = "
+                                          "d.COD_EMP AND p.COD_DIV = d.COD_DIV"
+                                          " WHERE d.COD_EMP = ? AND d.COD_CNT = ? AND d.COD_MOD = "
+                                          "? AND p.SITUACAO = 'A' LIMIT 1"));
     execPrepared(query, {*company, cadastro.trimmed(), module});
     return query.next();
 }
@@ -58,7 +61,8 @@ QString Store::recuperaCnpjEmpresa(const QString &empresa)
     const auto company = parseCompanyCode(empresa);
     if (!company)
         throw unknownCompany(empresa);
-    QSqlQuery query = prepareQuery(db(), QStringLiteral("SELECT CNPJ_EMP FROM EMPRESA WHERE COD_EMP = ?"));
+    QSqlQuery query =
+        prepareQuery(db(), QStringLiteral("SELECT CNPJ_EMP FROM EMPRESA WHERE COD_EMP = ?"));
     execPrepared(query, {*company});
     if (!query.next())
         throw unknownCompany(empresa);
@@ -69,17 +73,20 @@ DataPacket Store::carregaConvenios(const QString &empresa)
 {
     static const FieldDefs fields{
         FieldDef{QStringLiteral("COD_EMP"), FieldType::Integer, 0, false},
-        textField("TIPO_CONV", 1),   // F: FEBRABAN arrecadação, B: bank slip
-        textField("CONVENIO", 15),   // the FEBRABAN company code, or the account
-        textField("BANCO", 3), textField("AGENCIA", 10), textField("CONTA", 15),
-        textField("PADRAO", 1)};     // S on the company's standard slip
+        textField("TIPO_CONV", 1), // F: FEBRABAN arrecadação, B: bank slip
+        textField("CONVENIO", 15), // the FEBRABAN company code, or the account
+        textField("BANCO", 3),
+        textField("AGENCIA", 10),
+        textField("CONTA", 15),
+        textField("PADRAO", 1)}; // S on the company's standard slip
     DataPacket packet(fields);
     const auto company = parseCompanyCode(empresa);
     if (!company)
         return packet;
-    QSqlQuery query = prepareQuery(db(), QStringLiteral(
-        "SELECT FEBRABAN_EMP, BANCO_EMP, AGENCIA_EMP, CONTA_EMP, PADRAOGUIA_EMP"
-        " FROM EMPRESA WHERE COD_EMP = ?"));
+    QSqlQuery query = prepareQuery(
+        db(),
+        QStringLiteral("SELECT FEBRABAN_EMP, BANCO_EMP, AGENCIA_EMP, CONTA_EMP, PADRAOGUIA_EMP"
+                       " FROM EMPRESA WHERE COD_EMP = ?"));
     execPrepared(query, {*company});
     if (!query.next())
         return packet;
@@ -105,12 +112,14 @@ QList<QDate> Store::feriadosMunicipais(const QString &empresa, int year)
     const auto company = parseCompanyCode(empresa);
     if (!company)
         throw unknownCompany(empresa);
-    QSqlQuery exists = prepareQuery(db(), QStringLiteral("SELECT 1 FROM EMPRESA WHERE COD_EMP = ?"));
+    QSqlQuery exists =
+        prepareQuery(db(), QStringLiteral("SELECT 1 FROM EMPRESA WHERE COD_EMP = ?"));
     execPrepared(exists, {*company});
     if (!exists.next())
         throw unknownCompany(empresa);
-    QSqlQuery query = prepareQuery(db(), QStringLiteral(
-        "SELECT MES, DIA FROM FERIADO_MUNICIPAL WHERE COD_EMP = ? AND (ANO IS NULL OR ANO = ?)"));
+    QSqlQuery query =
+        prepareQuery(db(), QStringLiteral("SELECT MES, DIA FROM FERIADO_MUNICIPAL WHERE COD_EMP = "
+                                          "? AND (ANO IS NULL OR ANO = ?)"));
     execPrepared(query, {*company, year});
     QList<QDate> days;
     while (query.next()) {

@@ -5,7 +5,10 @@
 namespace tavo::server {
 
 namespace {
-int monthKey(int year, int month) { return year * 12 + (month - 1); }
+int monthKey(int year, int month)
+{
+    return year * 12 + (month - 1);
+}
 } // namespace
 
 void CorrectionIndex::set(int year, int month, double value)

@@ -4,8 +4,8 @@
 #include "store/DebtRules.h"
 #include "store/Identifiers.h"
 #include "store/SqlSupport.h"
-#include "store/StoredDates.h"
 #include "store/Store.h"
+#include "store/StoredDates.h"
 
 #include <QSqlQuery>
 
@@ -14,9 +14,25 @@ namespace tavo::server {
 namespace {
 
 enum QueryColumn : int {
-    Q_RECEITA, Q_EXERCICIO, Q_PARCELA, Q_VENCIMENTO, Q_VENC_DIAS, Q_TIPO, Q_VRORIGINAL,
-    Q_VRCUSTA, Q_VRACRESCIMO, Q_DESC_PRINCIPAL, Q_DESC_CORRECAO, Q_DESC_MULTA, Q_DESC_JUROS,
-    Q_COD_DIV, Q_COD_CNT, Q_TP, Q_SEGUNDAVIA, Q_BLOQUEADA, Q_SIMPLESNACIONAL
+    Q_RECEITA,
+    Q_EXERCICIO,
+    Q_PARCELA,
+    Q_VENCIMENTO,
+    Q_VENC_DIAS,
+    Q_TIPO,
+    Q_VRORIGINAL,
+    Q_VRCUSTA,
+    Q_VRACRESCIMO,
+    Q_DESC_PRINCIPAL,
+    Q_DESC_CORRECAO,
+    Q_DESC_MULTA,
+    Q_DESC_JUROS,
+    Q_COD_DIV,
+    Q_COD_CNT,
+    Q_TP,
+    Q_SEGUNDAVIA,
+    Q_BLOQUEADA,
+    Q_SIMPLESNACIONAL
 };
 
 const char *const kOpenInstallments =
@@ -29,7 +45,10 @@ const char *const kOpenInstallments =
     " ORDER BY p.SEQ";
 
 // Writers into a row that appendRow() has just added (all null).
-void putText(Column &c, size_t row, const QString &value) { c.text[row] = value; }
+void putText(Column &c, size_t row, const QString &value)
+{
+    c.text[row] = value;
+}
 
 void putReal(Column &c, size_t row, double value)
 {

@@ -52,12 +52,11 @@ DebtAmounts computeDebtAmounts(const InstallmentTerms &terms, const QDate &today
     a.discountCorrection = roundToCents(a.correction * terms.discountCorrectionRate);
     a.discountFine = roundToCents(a.fine * terms.discountFineRate);
     a.discountInterest = roundToCents(a.interest * terms.discountInterestRate);
-    a.discount = roundToCents(a.discountPrincipal + a.discountCorrection + a.discountFine
-                              + a.discountInterest);
+    a.discount = roundToCents(a.discountPrincipal + a.discountCorrection + a.discountFine +
+                              a.discountInterest);
 
-    a.total = roundToCents(a.original + a.correction + a.fine + a.interest + a.fees
-                           + terms.costs.value_or(0.0) + terms.surcharge.value_or(0.0)
-                           - a.discount);
+    a.total = roundToCents(a.original + a.correction + a.fine + a.interest + a.fees +
+                           terms.costs.value_or(0.0) + terms.surcharge.value_or(0.0) - a.discount);
     return a;
 }
 

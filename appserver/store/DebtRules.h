@@ -11,8 +11,8 @@ class CorrectionIndex;
 // What the database keeps of an open installment that the amounts depend on.
 struct InstallmentTerms
 {
-    QDate dueDate;             // invalid: no due date
-    QString tipo;              // "DO EXERCICIO", "DIVIDA ATIVA", "DIVIDA AJUIZADA"
+    QDate dueDate; // invalid: no due date
+    QString tipo;  // "DO EXERCICIO", "DIVIDA ATIVA", "DIVIDA AJUIZADA"
     double original = 0.0;
     std::optional<double> costs;     // custas; none when the installment has none
     std::optional<double> surcharge; // acréscimo

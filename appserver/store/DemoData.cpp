@@ -32,29 +32,41 @@ struct Installment
     const char *situacao = "A";
 };
 
-QVariant optionalValue(const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(); }
-QString text(const char *s) { return QString::fromUtf8(s); }
+QVariant optionalValue(const std::optional<double> &v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+QString text(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 class DemoWriter
 {
 public:
     explicit DemoWriter(const QSqlDatabase &db)
-        : m_company(prepareQuery(db, QStringLiteral(
-              "INSERT INTO EMPRESA (COD_EMP, NOME_EMP, CNPJ_EMP, PADRAOGUIA_EMP, FEBRABAN_EMP,"
-              " BANCO_EMP, AGENCIA_EMP, CONTA_EMP, UF_EMP) VALUES (?,?,?,?,?,?,?,?,?)")))
-        , m_taxpayer(prepareQuery(db, QStringLiteral(
-              "INSERT INTO CONTRIBUINTE (COD_EMP, COD_CNT, NOME_CNT, CNPJ_CNT, CNPJ_NUM, ATIVO_CNT)"
-              " VALUES (?,?,?,?,?,?)")))
-        , m_debt(prepareQuery(db, QStringLiteral(
-              "INSERT INTO DIVIDA (COD_EMP, COD_DIV, COD_CNT, COD_MOD, RECEITA, EXERCICIO)"
-              " VALUES (?,?,?,?,?,?)")))
-        , m_installment(prepareQuery(db, QStringLiteral(
-              "INSERT INTO PARCELA (COD_EMP, COD_DIV, PARCELA, TP, SEQ, TIPO, VENCIMENTO, VENC_DIAS,"
-              " VRORIGINAL, VRCUSTA, VRACRESCIMO, DESC_PRINCIPAL, DESC_CORRECAO, DESC_MULTA,"
-              " DESC_JUROS, SEGUNDAVIA, BLOQUEADA, SIMPLESNACIONAL, SITUACAO)"
-              " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")))
-        , m_index(prepareQuery(db, QStringLiteral(
-              "INSERT INTO INDICE_CORRECAO (MES, VALOR) VALUES (?, ?)")))
+        : m_company(prepareQuery(
+              db,
+              QStringLiteral(
+                  "INSERT INTO EMPRESA (COD_EMP, NOME_EMP, CNPJ_EMP, PADRAOGUIA_EMP, FEBRABAN_EMP,"
+                  " BANCO_EMP, AGENCIA_EMP, CONTA_EMP, UF_EMP) VALUES (?,?,?,?,?,?,?,?,?)"))),
+          m_taxpayer(prepareQuery(db, QStringLiteral("INSERT INTO CONTRIBUINTE (COD_EMP, COD_CNT, "
+                                                     "NOME_CNT, CNPJ_CNT, CNPJ_NUM, ATIVO_CNT)"
+                                                     " VALUES (?,?,?,?,?,?)"))),
+          m_debt(prepareQuery(
+              db, QStringLiteral(
+                      "INSERT INTO DIVIDA (COD_EMP, COD_DIV, COD_CNT, COD_MOD, RECEITA, EXERCICIO)"
+                      " VALUES (?,?,?,?,?,?)"))),
+          m_installment(prepareQuery(
+              db,
+              QStringLiteral(
+                  "INSERT INTO PARCELA (COD_EMP, COD_DIV, PARCELA, TP, SEQ, TIPO, VENCIMENTO, "
+                  "VENC_DIAS,"
+                  " VRORIGINAL, VRCUSTA, VRACRESCIMO, DESC_PRINCIPAL, DESC_CORRECAO, DESC_MULTA,"
+                  " DESC_JUROS, SEGUNDAVIA, BLOQUEADA, SIMPLESNACIONAL, SITUACAO)"
+                  " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))),
+          m_index(prepareQuery(
+              db, QStringLiteral("INSERT INTO INDICE_CORRECAO (MES, VALOR) VALUES (?, ?)")))
     {
     }
 
@@ -97,8 +109,9 @@ public:
     void correctionIndex()
     {
         for (const IndexEntry &e : demoIndexSeries())
-            execPrepared(m_index, {QStringLiteral("%1-%2").arg(e.year).arg(e.month, 2, 10, QLatin1Char('0')),
-                                   e.value});
+            execPrepared(m_index,
+                         {QStringLiteral("%1-%2").arg(e.year).arg(e.month, 2, 10, QLatin1Char('0')),
+                          e.value});
     }
 
 private:
@@ -121,17 +134,28 @@ void companyOne(DemoWriter &w)
     w.debt(10011, TLF, QStringLiteral("2024"));
     w.installment({.debt = 10011, .parcela = 1, .dueDays = -120, .original = 180.00});
     w.debt(10012, ISS, QStringLiteral("2025"));
-    w.installment({.debt = 10012, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = -75,
-                   .original = 250.00, .situacao = "P"});
-    w.installment({.debt = 10012, .parcela = 2, .tipo = "DO EXERCICIO", .dueDays = -45, .original = 250.00});
-    w.installment({.debt = 10012, .parcela = 3, .tipo = "DO EXERCICIO", .dueDays = -15, .original = 250.00});
-    w.installment({.debt = 10012, .parcela = 4, .tipo = "DO EXERCICIO", .dueDays = 0, .original = 250.00});
-    w.installment({.debt = 10012, .parcela = 5, .tipo = "DO EXERCICIO", .dueDays = 30, .original = 250.00});
-    w.installment({.debt = 10012, .parcela = 6, .tipo = "DO EXERCICIO", .dueDays = 60, .original = 250.00});
+    w.installment({.debt = 10012,
+                   .parcela = 1,
+                   .tipo = "DO EXERCICIO",
+                   .dueDays = -75,
+                   .original = 250.00,
+                   .situacao = "P"});
+    w.installment(
+        {.debt = 10012, .parcela = 2, .tipo = "DO EXERCICIO", .dueDays = -45, .original = 250.00});
+    w.installment(
+        {.debt = 10012, .parcela = 3, .tipo = "DO EXERCICIO", .dueDays = -15, .original = 250.00});
+    w.installment(
+        {.debt = 10012, .parcela = 4, .tipo = "DO EXERCICIO", .dueDays = 0, .original = 250.00});
+    w.installment(
+        {.debt = 10012, .parcela = 5, .tipo = "DO EXERCICIO", .dueDays = 30, .original = 250.00});
+    w.installment(
+        {.debt = 10012, .parcela = 6, .tipo = "DO EXERCICIO", .dueDays = 60, .original = 250.00});
     w.debt(10013, QStringLiteral("TAXA DE EXPEDIENTE"), QStringLiteral("2025"));
     w.installment({.debt = 10013, .parcela = 1, .tipo = "DO EXERCICIO", .original = 35.00});
-    w.debt(10014, QStringLiteral("IPTU - IMPOSTO PREDIAL E TERRITORIAL URBANO"), QStringLiteral("2025"), 1);
-    w.installment({.debt = 10014, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = 10, .original = 400.00});
+    w.debt(10014, QStringLiteral("IPTU - IMPOSTO PREDIAL E TERRITORIAL URBANO"),
+           QStringLiteral("2025"), 1);
+    w.installment(
+        {.debt = 10014, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = 10, .original = 400.00});
 
     // One CNPJ, several registrations: two active, one closed.
     w.taxpayer("2001", "COMERCIAL HORIZONTE LTDA - LOJA CENTRO", "223334440001");
@@ -140,7 +164,8 @@ void companyOne(DemoWriter &w)
     w.installment({.debt = 20011, .parcela = 2, .dueDays = -270, .original = 320.00});
     w.taxpayer("2002", "COMERCIAL HORIZONTE LTDA - DEPOSITO", "223334440001");
     w.debt(20021, TLF, QStringLiteral("2025"));
-    w.installment({.debt = 20021, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = 20, .original = 145.50});
+    w.installment(
+        {.debt = 20021, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = 20, .original = 145.50});
     w.taxpayer("2003", "COMERCIAL HORIZONTE LTDA - FILIAL ENCERRADA", "223334440001", false);
     w.debt(20031, TLF, QStringLiteral("2023"));
     w.installment({.debt = 20031, .parcela = 1, .dueDays = -700, .original = 99.00});
@@ -153,9 +178,12 @@ void companyOne(DemoWriter &w)
     // Active, but everything paid or cancelled.
     w.taxpayer("4001", "LIVRARIA LEITURA EM DIA LTDA", "556667770001");
     w.debt(40011, ISS, QStringLiteral("2024"));
-    w.installment({.debt = 40011, .parcela = 1, .dueDays = -200, .original = 150.00, .situacao = "P"});
-    w.installment({.debt = 40011, .parcela = 2, .dueDays = -170, .original = 150.00, .situacao = "P"});
-    w.installment({.debt = 40011, .parcela = 3, .dueDays = -140, .original = 150.00, .situacao = "C"});
+    w.installment(
+        {.debt = 40011, .parcela = 1, .dueDays = -200, .original = 150.00, .situacao = "P"});
+    w.installment(
+        {.debt = 40011, .parcela = 2, .dueDays = -170, .original = 150.00, .situacao = "P"});
+    w.installment(
+        {.debt = 40011, .parcela = 3, .dueDays = -140, .original = 150.00, .situacao = "C"});
 }
 
 // Every odd case of the debt list on one registration, with a 70-character name.
@@ -173,20 +201,49 @@ void showcase(DemoWriter &w)
     w.debt(50061, ISS, QStringLiteral("2025"));
     // The listing order (SEQ) puts a 2019 debt after the 2020 one: years 2019, 2019, 2020, 2019.
     w.installment({.debt = 50011, .parcela = 1, .due = QDate(2019, 3, 15), .original = 400.00});
-    w.installment({.debt = 50011, .parcela = 2, .tipo = " DIVIDA ATIVA ", .due = QDate(2019, 4, 15),
-                   .original = 400.00, .segundaVia = "S"});
-    w.installment({.debt = 50021, .parcela = 1, .tipo = "DIVIDA AJUIZADA", .due = QDate(2020, 5, 20),
-                   .original = 320.00, .costs = 85.00, .discFine = 0.5, .discInterest = 0.5});
-    w.installment({.debt = 50012, .parcela = 1, .tipo = "divida ajuizada", .due = QDate(2019, 9, 10),
-                   .original = 150.00, .surcharge = 15.00});
-    w.installment({.debt = 50031, .parcela = 1, .due = QDate(2021, 6, 21), .original = 210.00,
+    w.installment({.debt = 50011,
+                   .parcela = 2,
+                   .tipo = " DIVIDA ATIVA ",
+                   .due = QDate(2019, 4, 15),
+                   .original = 400.00,
+                   .segundaVia = "S"});
+    w.installment({.debt = 50021,
+                   .parcela = 1,
+                   .tipo = "DIVIDA AJUIZADA",
+                   .due = QDate(2020, 5, 20),
+                   .original = 320.00,
+                   .costs = 85.00,
+                   .discFine = 0.5,
+                   .discInterest = 0.5});
+    w.installment({.debt = 50012,
+                   .parcela = 1,
+                   .tipo = "divida ajuizada",
+                   .due = QDate(2019, 9, 10),
+                   .original = 150.00,
+                   .surcharge = 15.00});
+    w.installment({.debt = 50031,
+                   .parcela = 1,
+                   .due = QDate(2021, 6, 21),
+                   .original = 210.00,
                    .simples = "S"});
-    w.installment({.debt = 50041, .parcela = 1, .due = QDate(2022, 4, 29), .original = 190.00,
+    w.installment({.debt = 50041,
+                   .parcela = 1,
+                   .due = QDate(2022, 4, 29),
+                   .original = 190.00,
                    .bloqueada = "S"});
-    w.installment({.debt = 50051, .parcela = 1, .due = QDate(2023, 7, 20), .original = 230.00,
-                   .bloqueada = "S", .simples = "S"});
-    w.installment({.debt = 50061, .parcela = 0, .tp = 0, .tipo = "DO EXERCICIO", .dueDays = 20,
-                   .original = 500.00, .discPrincipal = 0.05});
+    w.installment({.debt = 50051,
+                   .parcela = 1,
+                   .due = QDate(2023, 7, 20),
+                   .original = 230.00,
+                   .bloqueada = "S",
+                   .simples = "S"});
+    w.installment({.debt = 50061,
+                   .parcela = 0,
+                   .tp = 0,
+                   .tipo = "DO EXERCICIO",
+                   .dueDays = 20,
+                   .original = 500.00,
+                   .discPrincipal = 0.05});
 }
 
 // 26 years x 20 debts x 10 installments = 5,200 open installments.
@@ -194,7 +251,8 @@ void largeTaxpayer(DemoWriter &w)
 {
     static const char *const revenues[] = {
         "ISSQN - IMPOSTO SOBRE SERVICOS", "TAXA DE LICENCA E FUNCIONAMENTO",
-        "TAXA DE VIGILANCIA SANITARIA", "TAXA DE PUBLICIDADE", "TAXA DE COLETA DE LIXO",
+        "TAXA DE VIGILANCIA SANITARIA",   "TAXA DE PUBLICIDADE",
+        "TAXA DE COLETA DE LIXO",
     };
     w.taxpayer("6001", "REDE ATACADISTA BOM PRECO S.A.", "778889990001");
     for (int year = 2000; year <= 2025; ++year) {
@@ -205,10 +263,13 @@ void largeTaxpayer(DemoWriter &w)
                                : d % 4 == 3 ? "DIVIDA AJUIZADA"
                                             : "DIVIDA ATIVA";
             for (int k = 1; k <= 10; ++k) {
-                const double original = 100 + (year * 31 + d * 17 + k * 7) % 900
-                                        + ((d * 13 + k * 29) % 100) / 100.0;
-                w.installment({.debt = code, .parcela = k, .tipo = tipo,
-                               .due = QDate(year, k + 1, 10), .original = original});
+                const double original =
+                    100 + (year * 31 + d * 17 + k * 7) % 900 + ((d * 13 + k * 29) % 100) / 100.0;
+                w.installment({.debt = code,
+                               .parcela = k,
+                               .tipo = tipo,
+                               .due = QDate(year, k + 1, 10),
+                               .original = original});
             }
         }
     }
@@ -224,7 +285,8 @@ void companyTwo(DemoWriter &w)
     w.installment({.debt = 20011, .parcela = 1, .dueDays = -200, .original = 275.00});
     w.installment({.debt = 20011, .parcela = 2, .dueDays = -170, .original = 275.00});
     w.debt(20012, TLF, QStringLiteral("2025"));
-    w.installment({.debt = 20012, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = 15, .original = 130.00});
+    w.installment(
+        {.debt = 20012, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = 15, .original = 130.00});
 }
 
 void companySeven(DemoWriter &w)
@@ -233,8 +295,10 @@ void companySeven(DemoWriter &w)
               "7070-7", "GO");
     w.taxpayer("7001", "COOPERATIVA AGRICOLA CAMPO ALEGRE", "990001110001");
     w.debt(70011, TLF, QStringLiteral("2025"));
-    w.installment({.debt = 70011, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = -10, .original = 210.00});
-    w.installment({.debt = 70011, .parcela = 2, .tipo = "DO EXERCICIO", .dueDays = 20, .original = 210.00});
+    w.installment(
+        {.debt = 70011, .parcela = 1, .tipo = "DO EXERCICIO", .dueDays = -10, .original = 210.00});
+    w.installment(
+        {.debt = 70011, .parcela = 2, .tipo = "DO EXERCICIO", .dueDays = 20, .original = 210.00});
 }
 
 } // namespace

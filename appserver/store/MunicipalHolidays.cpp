@@ -28,8 +28,9 @@ const DemoHoliday kDemoHolidays[] = {
 
 bool tableExists(const QSqlDatabase &db)
 {
-    QSqlQuery query = prepareQuery(db, QStringLiteral(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'FERIADO_MUNICIPAL'"));
+    QSqlQuery query = prepareQuery(
+        db, QStringLiteral(
+                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'FERIADO_MUNICIPAL'"));
     execPrepared(query);
     return query.next();
 }
@@ -40,16 +41,18 @@ void ensureMunicipalHolidays(const QSqlDatabase &db)
 {
     if (tableExists(db))
         return;
-    execSql(db, QStringLiteral(
-        "CREATE TABLE FERIADO_MUNICIPAL (\n"
-        "        COD_EMP     INTEGER NOT NULL,\n"
-        "        MES         INTEGER NOT NULL CHECK (MES BETWEEN 1 AND 12),\n"
-        "        DIA         INTEGER NOT NULL CHECK (DIA BETWEEN 1 AND 31),\n"
-        "        ANO         INTEGER,                -- null: every year\n"
-        "        DESCRICAO   TEXT NOT NULL)"));
-    execSql(db, QStringLiteral("CREATE INDEX FERIADO_MUNICIPAL_EMP ON FERIADO_MUNICIPAL (COD_EMP)"));
-    QSqlQuery insert = prepareQuery(db, QStringLiteral(
-        "INSERT INTO FERIADO_MUNICIPAL (COD_EMP, MES, DIA, ANO, DESCRICAO) VALUES (?,?,?,?,?)"));
+    execSql(db,
+            QStringLiteral("CREATE TABLE FERIADO_MUNICIPAL (\n"
+                           "        COD_EMP     INTEGER NOT NULL,\n"
+                           "        MES         INTEGER NOT NULL CHECK (MES BETWEEN 1 AND 12),\n"
+                           "        DIA         INTEGER NOT NULL CHECK (DIA BETWEEN 1 AND 31),\n"
+                           "        ANO         INTEGER,                -- null: every year\n"
+                           "        DESCRICAO   TEXT NOT NULL)"));
+    execSql(db,
+            QStringLiteral("CREATE INDEX FERIADO_MUNICIPAL_EMP ON FERIADO_MUNICIPAL (COD_EMP)"));
+    QSqlQuery insert =
+        prepareQuery(db, QStringLiteral("INSERT INTO FERIADO_MUNICIPAL (COD_EMP, MES, DIA, ANO, "
+                                        "DESCRICAO) VALUES (?,?,?,?,?)"));
     for (const DemoHoliday &h : kDemoHolidays)
         execPrepared(insert, {h.company, h.month, h.day, h.year ? QVariant(h.year) : QVariant(),
                               QString::fromUtf8(h.description)});

@@ -53,8 +53,9 @@ QDateTime utcTimestamp(const QString &text)
     if (text.size() != 19 && text.size() != 23)
         return {};
     const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11), text.size() == 19 ? QStringLiteral("HH:mm:ss")
-                                                                       : QStringLiteral("HH:mm:ss.zzz"));
+    const QTime time =
+        QTime::fromString(text.mid(11), text.size() == 19 ? QStringLiteral("HH:mm:ss")
+                                                          : QStringLiteral("HH:mm:ss.zzz"));
     if (text.at(10) != u' ' || !date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
@@ -98,7 +99,8 @@ FieldDef fieldFor(const RawColumn &column)
     const bool onlyNumbers = !s.texts && !s.blobs;
     switch (declaredKind(column.declaredType)) {
     case Declared::DateTime:
-        if (allTextConverts(column.values, [](const QVariant &v) { return fromStoredDateTime(v); })) {
+        if (allTextConverts(column.values,
+                            [](const QVariant &v) { return fromStoredDateTime(v); })) {
             f.type = FieldType::DateTime;
             return f;
         }
@@ -137,8 +139,9 @@ FieldDef fieldFor(const RawColumn &column)
     case Declared::None:
         break;
     }
-    if (column.declaredType.isEmpty() && s.texts && !s.ints && !s.reals && !s.blobs
-        && allTextConverts(column.values, [](const QVariant &v) { return utcTimestamp(v.toString()); })) {
+    if (column.declaredType.isEmpty() && s.texts && !s.ints && !s.reals && !s.blobs &&
+        allTextConverts(column.values,
+                        [](const QVariant &v) { return utcTimestamp(v.toString()); })) {
         f.type = FieldType::DateTime;
     } else if (s.blobs && !s.texts && !s.ints && !s.reals) {
         f.type = FieldType::Blob;

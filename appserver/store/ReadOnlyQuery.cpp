@@ -117,8 +117,8 @@ QVariant columnValue(sqlite3_stmt *stmt, int c)
 QSqlDatabase Store::readOnlyConnection()
 {
     if (!m_readOnly) {
-        auto connection = std::make_unique<ScopedConnection>(QStringLiteral("tavo-store-ro"),
-                                                             m_file, true);
+        auto connection =
+            std::make_unique<ScopedConnection>(QStringLiteral("tavo-store-ro"), m_file, true);
         execSql(connection->db(), QStringLiteral("PRAGMA query_only=ON"));
         sqlite3_set_authorizer(sqliteHandle(connection->db()), readOnlyAuthorizer, nullptr);
         m_readOnly = std::move(connection);

@@ -36,15 +36,17 @@ void Store::initialize(const QString &dbFile)
     } else if (version != kSchemaVersion) {
         throw Exception(QStringLiteral("O banco de dados %1 tem a versão de esquema %2; "
                                        "este servidor usa a versão %3.")
-                            .arg(dbFile).arg(version).arg(kSchemaVersion));
+                            .arg(dbFile)
+                            .arg(version)
+                            .arg(kSchemaVersion));
     }
     ensureMunicipalHolidays(db);
     transaction.commit();
 }
 
 Store::Store(const QString &dbFile)
-    : m_file(dbFile)
-    , m_main(std::make_unique<ScopedConnection>(QStringLiteral("tavo-store"), dbFile))
+    : m_file(dbFile),
+      m_main(std::make_unique<ScopedConnection>(QStringLiteral("tavo-store"), dbFile))
 {
     execSql(db(), QStringLiteral("PRAGMA foreign_keys=ON"));
     execSql(db(), QStringLiteral("PRAGMA synchronous=NORMAL")); // durable enough under WAL
@@ -60,7 +62,8 @@ QSqlDatabase Store::db() const
 const CorrectionIndex &Store::correctionIndex()
 {
     if (m_index.isEmpty()) {
-        QSqlQuery query = prepareQuery(db(), QStringLiteral("SELECT MES, VALOR FROM INDICE_CORRECAO"));
+        QSqlQuery query =
+            prepareQuery(db(), QStringLiteral("SELECT MES, VALOR FROM INDICE_CORRECAO"));
         execPrepared(query);
         while (query.next()) {
             const QString month = query.value(0).toString(); // yyyy-MM

@@ -77,7 +77,7 @@ private:
     QString m_file;
     std::unique_ptr<ScopedConnection> m_main;
     std::unique_ptr<ScopedConnection> m_readOnly; // opened on the first consultas()
-    CorrectionIndex m_index;      // loaded once; the table does not change while serving
+    CorrectionIndex m_index; // loaded once; the table does not change while serving
 };
 
 } // namespace tavo::server

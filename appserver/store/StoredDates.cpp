@@ -9,8 +9,9 @@ QVariant toStoredDate(const QDate &date)
 
 QVariant toStoredDateTime(const QDateTime &value)
 {
-    return value.isValid() ? QVariant(value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
-                           : QVariant();
+    return value.isValid()
+               ? QVariant(value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+               : QVariant();
 }
 
 QDate fromStoredDate(const QVariant &value)

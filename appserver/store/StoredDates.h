@@ -8,8 +8,8 @@ namespace tavo::server {
 
 // Dates are kept as ISO 8601 text ("2025-03-10"); date-times as local time with
 // milliseconds ("2025-03-10T14:05:09.123"), both readable with the sqlite3 shell.
-QVariant toStoredDate(const QDate &date);           // null for an invalid date
-QVariant toStoredDateTime(const QDateTime &value);  // null for an invalid value
+QVariant toStoredDate(const QDate &date);          // null for an invalid date
+QVariant toStoredDateTime(const QDateTime &value); // null for an invalid value
 QDate fromStoredDate(const QVariant &value);
 QDateTime fromStoredDateTime(const QVariant &value);
 

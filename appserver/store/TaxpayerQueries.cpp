@@ -34,40 +34,47 @@ bool Store::localizaCntCnpj(const QString &empresa, const QString &cnpj)
     const QString digits = digitsOnly(cnpj);
     if (!company || digits.isEmpty())
         return false;
-    QSqlQuery query = prepareQuery(db(), QStringLiteral(
-        "SELECT 1 FROM CONTRIBUINTE WHERE COD_EMP = ? AND CNPJ_NUM = ? LIMIT 1"));
+    QSqlQuery query = prepareQuery(
+        db(),
+        QStringLiteral("SELECT 1 FROM CONTRIBUINTE WHERE COD_EMP = ? AND CNPJ_NUM = ? LIMIT 1"));
     execPrepared(query, {*company, digits});
     return query.next();
 }
 
 DataPacket Store::recuperaCntCnpj(const QString &empresa, const QString &cnpj)
 {
-    static const FieldDefs fields{text("COD_CNT", 25), text("NOME_CNT", 100),
-                                  text("CNPJ_CNT", 18), text("ATIVO_CNT", 1)};
+    static const FieldDefs fields{text("COD_CNT", 25), text("NOME_CNT", 100), text("CNPJ_CNT", 18),
+                                  text("ATIVO_CNT", 1)};
     const auto company = parseCompanyCode(empresa);
     const QString digits = digitsOnly(cnpj);
     if (!company || digits.isEmpty())
         return DataPacket(fields);
-    QSqlQuery query = prepareQuery(db(), QStringLiteral(
-        "SELECT COD_CNT, NOME_CNT, CNPJ_CNT, ATIVO_CNT FROM CONTRIBUINTE"
-        " WHERE COD_EMP = ? AND CNPJ_NUM = ? AND ATIVO_CNT = 'S' ORDER BY COD_CNT"));
+    QSqlQuery query = prepareQuery(
+        db(),
+        QStringLiteral("SELECT COD_CNT, NOME_CNT, CNPJ_CNT, ATIVO_CNT FROM CONTRIBUINTE"
+                       " WHERE COD_EMP = ? AND CNPJ_NUM = ? AND ATIVO_CNT = 'S' ORDER BY COD_CNT"));
     execPrepared(query, {*company, digits});
     return packetOf(query, fields);
 }
 
 DataPacket Store::carregaEmpresa(const QString &empresa)
 {
-    static const FieldDefs fields{
-        FieldDef{QStringLiteral("COD_EMP"), FieldType::Integer, 0, false},
-        text("NOME_EMP", 100), text("CNPJ_EMP", 18), text("PADRAOGUIA_EMP", 1),
-        text("FEBRABAN_EMP", 4), text("BANCO_EMP", 3), text("AGENCIA_EMP", 10),
-        text("CONTA_EMP", 15), text("UF_EMP", 2)};
+    static const FieldDefs fields{FieldDef{QStringLiteral("COD_EMP"), FieldType::Integer, 0, false},
+                                  text("NOME_EMP", 100),
+                                  text("CNPJ_EMP", 18),
+                                  text("PADRAOGUIA_EMP", 1),
+                                  text("FEBRABAN_EMP", 4),
+                                  text("BANCO_EMP", 3),
+                                  text("AGENCIA_EMP", 10),
+                                  text("CONTA_EMP", 15),
+                                  text("UF_EMP", 2)};
     const auto company = parseCompanyCode(empresa);
     if (!company)
         return DataPacket(fields);
-    QSqlQuery query = prepareQuery(db(), QStringLiteral(
-        "SELECT COD_EMP, NOME_EMP, CNPJ_EMP, PADRAOGUIA_EMP, FEBRABAN_EMP, BANCO_EMP,"
-        " AGENCIA_EMP, CONTA_EMP, UF_EMP FROM EMPRESA WHERE COD_EMP = ?"));
+    QSqlQuery query = prepareQuery(
+        db(), QStringLiteral(
+                  "SELECT COD_EMP, NOME_EMP, CNPJ_EMP, PADRAOGUIA_EMP, FEBRABAN_EMP, BANCO_EMP,"
+                  " AGENCIA_EMP, CONTA_EMP, UF_EMP FROM EMPRESA WHERE COD_EMP = ?"));
     execPrepared(query, {*company});
     return packetOf(query, fields);
 }

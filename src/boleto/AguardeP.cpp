@@ -14,7 +14,8 @@ namespace {
 TFAguardeP *current = nullptr;
 
 // Our own pictures, kept as SVG text so that the window needs no resource files.
-constexpr char kBackgroundSvg[] = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="225" height="58">
+constexpr char kBackgroundSvg[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="225" height="58">
   <defs>
     <linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
       <stop offset="0" stop-color="#2d5d8a"/>
@@ -52,8 +53,7 @@ QPixmap renderSvg(const char *svg, QSize size)
 
 } // namespace
 
-TFAguardeP::TFAguardeP(QWidget *centreOn)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+TFAguardeP::TFAguardeP(QWidget *centreOn) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FAguardeP"));
     setWindowTitle(QStringLiteral("Aguarde ..."));
@@ -83,9 +83,8 @@ TFAguardeP::TFAguardeP(QWidget *centreOn)
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
-    Gauge1->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: none; background: #404040; }"
-        "QProgressBar::chunk { background: #90ee90; }"));
+    Gauge1->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #404040; }"
+                                         "QProgressBar::chunk { background: #90ee90; }"));
 
     LbRecNo = new QLabel(this);
     LbRecNo->hide();

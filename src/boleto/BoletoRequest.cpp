@@ -6,13 +6,13 @@
 #include "boleto/BoletoOutput.h"
 #include "boleto/BoletoRequestSupport.h"
 #include "connection/UDM.h"
-#include "shared/common/Exceptions.h"
-#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/DateEdit.h"
 #include "platform/vcl/ShellOpen.h"
 #include "proxies/UClassePrincipal.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QLabel>
 #include <memory>
@@ -66,8 +66,9 @@ void TFConsDivTavo::BtnImprimirClick()
         cdsVis.first();
     }
     if (marcados == 0) {
-        msg.Execute(MsgKind::Information,
-                    QStringLiteral("É necessário marcar os Lançamentos que constituirão o Boleto."));
+        msg.Execute(
+            MsgKind::Information,
+            QStringLiteral("É necessário marcar os Lançamentos que constituirão o Boleto."));
         return;
     }
 
@@ -96,8 +97,12 @@ void TFConsDivTavo::BtnImprimirClick()
     while (!cdsVis.eof()) {
         if (cdsVis.fieldByName(u"MARCA").asString() == u"S") {
             const QVariant situacao = situationCode(cdsVis.fieldByName(u"TIPO").asString());
-            const auto text = [&](const char *f) { return cdsVis.fieldByName(QString::fromLatin1(f)).asString(); };
-            const auto number = [&](const char *f) { return cdsVis.fieldByName(QString::fromLatin1(f)).asFloat(); };
+            const auto text = [&](const char *f) {
+                return cdsVis.fieldByName(QString::fromLatin1(f)).asString();
+            };
+            const auto number = [&](const char *f) {
+                return cdsVis.fieldByName(QString::fromLatin1(f)).asFloat();
+            };
             QList<QVariant> values;
             values.reserve(26);
             values << empresa << text("DIVIDA") << text("PARCELA") << text("TP") << -1 << 1

@@ -14,11 +14,10 @@ namespace {
 
 // The lançamento fields a request fills, in the order CarregaCDSLAN takes them.
 constexpr std::array<const char *, 24> kLanLoadOrder{
-    "COD_EMP_LAN",   "COD_LAN",      "TP_LAN",       "DATA_LAN",     "COD_CAD_LAN",
-    "COD_MOD_LAN",   "VENCI_LAN",    "ESTORNADO_LAN", "REQUE_LAN",   "FONE_LAN",
-    "RG_LAN",        "CNPJ_LAN",     "NPARCE_LAN",   "TPCALC_LAN",   "COD_BAIE_LAN",
-    "BAIRRO_LAN",    "COD_LOGE_LAN", "LOGRA_LAN",    "NUMEROE_LAN",  "CEPE_LAN",
-    "COMPLEE_LAN",   "COD_CID_LAN",  "LOGIN_INC_LAN", "DTA_INC_LAN",
+    "COD_EMP_LAN", "COD_LAN",       "TP_LAN",       "DATA_LAN",    "COD_CAD_LAN",   "COD_MOD_LAN",
+    "VENCI_LAN",   "ESTORNADO_LAN", "REQUE_LAN",    "FONE_LAN",    "RG_LAN",        "CNPJ_LAN",
+    "NPARCE_LAN",  "TPCALC_LAN",    "COD_BAIE_LAN", "BAIRRO_LAN",  "COD_LOGE_LAN",  "LOGRA_LAN",
+    "NUMEROE_LAN", "CEPE_LAN",      "COMPLEE_LAN",  "COD_CID_LAN", "LOGIN_INC_LAN", "DTA_INC_LAN",
 };
 
 // The layouts are the ones the server reads (names, kinds, fixed widths).
@@ -49,12 +48,13 @@ void releaseTable(ClientDataSet *&ds)
 
 // Appends one record with `fill`; on any error shows the operation's message and drops the
 // half-built record, so that it can never be posted later with some fields missing.
-template<typename Fill>
+template <typename Fill>
 void appendRecord(const TMsgDialog &msg, ClientDataSet *ds, const char *operation, Fill fill)
 {
     try {
         if (!ds)
-            throw EInvalidOperation(QStringLiteral("%1: a tabela não foi criada").arg(QLatin1String(operation)));
+            throw EInvalidOperation(
+                QStringLiteral("%1: a tabela não foi criada").arg(QLatin1String(operation)));
         ds->open();
         ds->append();
         fill(*ds);
@@ -62,8 +62,9 @@ void appendRecord(const TMsgDialog &msg, ClientDataSet *ds, const char *operatio
     } catch (const std::exception &) {
         if (ds && ds->state() == ClientDataSet::State::Insert)
             ds->cancel();
-        msg.Execute(MsgKind::Error,
-                    QStringLiteral("Erro na Execução da Função: %1.").arg(QLatin1String(operation)));
+        msg.Execute(
+            MsgKind::Error,
+            QStringLiteral("Erro na Execução da Função: %1.").arg(QLatin1String(operation)));
     }
 }
 
@@ -90,10 +91,10 @@ void TFConsDivTavo::CarregaCDSLAN(
     const QVariant &COD_CID_LAN, const QVariant &LOGIN_INC_LAN, const QVariant &DTA_INC_LAN)
 {
     const std::array<const QVariant *, 24> values{
-        &COD_EMP_LAN,  &COD_LAN,      &TP_LAN,        &DATA_LAN,    &COD_CAD_LAN, &COD_MOD_LAN,
-        &VENCI_LAN,    &ESTORNADO_LAN, &REQUE_LAN,    &FONE_LAN,    &RG_LAN,      &CNPJ_LAN,
-        &NPARCE_LAN,   &TPCALC_LAN,   &COD_BAIE_LAN,  &BAIRRO_LAN,  &COD_LOGE_LAN, &LOGRA_LAN,
-        &NUMEROE_LAN,  &CEPE_LAN,     &COMPLEE_LAN,   &COD_CID_LAN, &LOGIN_INC_LAN, &DTA_INC_LAN,
+        &COD_EMP_LAN, &COD_LAN,       &TP_LAN,       &DATA_LAN,    &COD_CAD_LAN,   &COD_MOD_LAN,
+        &VENCI_LAN,   &ESTORNADO_LAN, &REQUE_LAN,    &FONE_LAN,    &RG_LAN,        &CNPJ_LAN,
+        &NPARCE_LAN,  &TPCALC_LAN,    &COD_BAIE_LAN, &BAIRRO_LAN,  &COD_LOGE_LAN,  &LOGRA_LAN,
+        &NUMEROE_LAN, &CEPE_LAN,      &COMPLEE_LAN,  &COD_CID_LAN, &LOGIN_INC_LAN, &DTA_INC_LAN,
     };
     appendRecord(msg, cdsLAN, "CarregaCDSLAN", [&](ClientDataSet &ds) {
         for (std::size_t i = 0; i < values.size(); ++i)

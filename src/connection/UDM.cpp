@@ -1,8 +1,8 @@
 #include "UDM.h"
 
 #include "IniFile.h"
-#include "shared/common/Exceptions.h"
 #include "platform/vcl/Application.h"
+#include "shared/common/Exceptions.h"
 
 namespace tavo {
 
@@ -12,7 +12,8 @@ ServerAddress readServerAddress(const QString &iniPath)
 {
     const IniFile ini(iniPath);
     // TAVO/Servidor wins; QUARO/Servidor is the fallback when TAVO has no such key.
-    const QString quaroHost = ini.readString(QStringLiteral("QUARO"), QStringLiteral("Servidor"), QString());
+    const QString quaroHost =
+        ini.readString(QStringLiteral("QUARO"), QStringLiteral("Servidor"), QString());
     ServerAddress a;
     a.host = ini.readString(QStringLiteral("TAVO"), QStringLiteral("Servidor"), quaroHost);
     a.port = ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QString());
@@ -23,7 +24,8 @@ QStringList connectionParams(const ServerAddress &address)
 {
     return QStringList{
         QStringLiteral("DriverName=DataSnap"),
-        QStringLiteral("HostName=") + (address.host.isEmpty() ? QStringLiteral("localhost") : address.host),
+        QStringLiteral("HostName=") +
+            (address.host.isEmpty() ? QStringLiteral("localhost") : address.host),
         QStringLiteral("port=") + address.port,
         QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode),
     };
@@ -37,8 +39,9 @@ TDM::TDM()
     ConServer.KeepConnection = true;
     ConServer.LoginPrompt = false;
     // The list kept with the module never takes effect: BeforeConnect rebuilds it.
-    ConServer.Params = QStringList{QStringLiteral("DriverName=DataSnap"), QStringLiteral("HostName=localhost"),
-                                   QStringLiteral("port=3063")};
+    ConServer.Params =
+        QStringList{QStringLiteral("DriverName=DataSnap"), QStringLiteral("HostName=localhost"),
+                    QStringLiteral("port=3063")};
     ConServer.BeforeConnect = [this](TSQLConnection &c) { ConServerBeforeConnect(c); };
     try {
         ConServer.Open();
@@ -60,8 +63,8 @@ TDM::~TDM()
 
 void TDM::ConServerBeforeConnect(TSQLConnection &connection)
 {
-    connection.Params = connectionParams(
-        readServerAddress(Application::exeFolder() + QStringLiteral("quaro.ini")));
+    connection.Params =
+        connectionParams(readServerAddress(Application::exeFolder() + QStringLiteral("quaro.ini")));
 }
 
 } // namespace tavo

@@ -7,14 +7,18 @@
 
 namespace tavo {
 
-DataSetGridModel::DataSetGridModel(ClientDataSet &dataSet, QList<GridColumn> columns, QObject *parent)
+DataSetGridModel::DataSetGridModel(ClientDataSet &dataSet, QList<GridColumn> columns,
+                                   QObject *parent)
     : QAbstractTableModel(parent), m_ds(dataSet), m_columns(std::move(columns))
 {
     resolveFields();
     m_ds.addObserver(this);
 }
 
-DataSetGridModel::~DataSetGridModel() { m_ds.removeObserver(this); }
+DataSetGridModel::~DataSetGridModel()
+{
+    m_ds.removeObserver(this);
+}
 
 void DataSetGridModel::resolveFields()
 {
@@ -146,11 +150,11 @@ void DataSetGridModel::attachView(QTableView *view)
         const QModelIndex current = view->currentIndex();
         if (current.row() == row && view->selectionModel()->isRowSelected(row, {}))
             return;
-        const int column = current.isValid() ? current.column()
-                                             : view->horizontalHeader()->logicalIndex(0);
+        const int column =
+            current.isValid() ? current.column() : view->horizontalHeader()->logicalIndex(0);
         view->selectionModel()->setCurrentIndex(model->index(row, column),
-                                                QItemSelectionModel::ClearAndSelect
-                                                    | QItemSelectionModel::Rows);
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
     });
     // The view's current row (a click, the keyboard) -> the dataset's record.
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

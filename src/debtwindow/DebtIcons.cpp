@@ -2,8 +2,8 @@
 
 #include <QHash>
 #include <QPainter>
-#include <QtMath>
 #include <QSvgRenderer>
+#include <QtMath>
 
 namespace tavo {
 
@@ -12,17 +12,28 @@ namespace {
 QString resourcePath(DebtIcon icon)
 {
     switch (icon) {
-    case DebtIcon::MarkEmpty: return QStringLiteral(":/debtwindow/marca_vazia.svg");
-    case DebtIcon::MarkTicked: return QStringLiteral(":/debtwindow/marca_ok.svg");
-    case DebtIcon::LightRed: return QStringLiteral(":/debtwindow/luz_vermelha.svg");
-    case DebtIcon::LightGreen: return QStringLiteral(":/debtwindow/luz_verde.svg");
-    case DebtIcon::Padlock: return QStringLiteral(":/debtwindow/cadeado.svg");
-    case DebtIcon::MarcarTodos: return QStringLiteral(":/debtwindow/marcar_todos.svg");
-    case DebtIcon::Desmarcar: return QStringLiteral(":/debtwindow/desmarcar.svg");
-    case DebtIcon::Vencidas: return QStringLiteral(":/debtwindow/vencidas.svg");
-    case DebtIcon::AVencer: return QStringLiteral(":/debtwindow/a_vencer.svg");
-    case DebtIcon::GerarBoleto: return QStringLiteral(":/debtwindow/gerar_boleto.svg");
-    case DebtIcon::Sair: return QStringLiteral(":/debtwindow/sair.svg");
+    case DebtIcon::MarkEmpty:
+        return QStringLiteral(":/debtwindow/marca_vazia.svg");
+    case DebtIcon::MarkTicked:
+        return QStringLiteral(":/debtwindow/marca_ok.svg");
+    case DebtIcon::LightRed:
+        return QStringLiteral(":/debtwindow/luz_vermelha.svg");
+    case DebtIcon::LightGreen:
+        return QStringLiteral(":/debtwindow/luz_verde.svg");
+    case DebtIcon::Padlock:
+        return QStringLiteral(":/debtwindow/cadeado.svg");
+    case DebtIcon::MarcarTodos:
+        return QStringLiteral(":/debtwindow/marcar_todos.svg");
+    case DebtIcon::Desmarcar:
+        return QStringLiteral(":/debtwindow/desmarcar.svg");
+    case DebtIcon::Vencidas:
+        return QStringLiteral(":/debtwindow/vencidas.svg");
+    case DebtIcon::AVencer:
+        return QStringLiteral(":/debtwindow/a_vencer.svg");
+    case DebtIcon::GerarBoleto:
+        return QStringLiteral(":/debtwindow/gerar_boleto.svg");
+    case DebtIcon::Sair:
+        return QStringLiteral(":/debtwindow/sair.svg");
     }
     return {};
 }

@@ -7,11 +7,11 @@ namespace tavo {
 
 // The window's pictures, drawn from our own SVG files in the resources.
 enum class DebtIcon {
-    MarkEmpty,   // unmarked row
-    MarkTicked,  // marked row
-    LightRed,    // overdue
-    LightGreen,  // not yet due
-    Padlock,     // blocked row
+    MarkEmpty,  // unmarked row
+    MarkTicked, // marked row
+    LightRed,   // overdue
+    LightGreen, // not yet due
+    Padlock,    // blocked row
     MarcarTodos,
     Desmarcar,
     Vencidas,

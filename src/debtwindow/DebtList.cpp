@@ -36,11 +36,11 @@ void declareDebtListFields(ClientDataSet &list)
     list.addFieldDef(DebtField::SIMPLESNACIONAL, T::String, 1);
 
     // Fine and interest keep three decimals on screen; every other amount two.
-    for (const QString &name : {DebtField::VRORIGINAL, DebtField::VRCORRECAO,
-                                DebtField::VRHONORARIOS, DebtField::VRDESCONTO, DebtField::VRTOTAL,
-                                QStringLiteral("VRDESCOPRINCIPAL"), QStringLiteral("VRDESCOCORRECAO"),
-                                QStringLiteral("VRDESCOMULTA"), QStringLiteral("VRDESCOJUROS"),
-                                QStringLiteral("VRCUSTA"), QStringLiteral("VRACRESCIMO")})
+    for (const QString &name :
+         {DebtField::VRORIGINAL, DebtField::VRCORRECAO, DebtField::VRHONORARIOS,
+          DebtField::VRDESCONTO, DebtField::VRTOTAL, QStringLiteral("VRDESCOPRINCIPAL"),
+          QStringLiteral("VRDESCOCORRECAO"), QStringLiteral("VRDESCOMULTA"),
+          QStringLiteral("VRDESCOJUROS"), QStringLiteral("VRCUSTA"), QStringLiteral("VRACRESCIMO")})
         list.setDisplayFormat(name, QStringLiteral("0.00"));
     list.setDisplayFormat(DebtField::VRMULTA, QStringLiteral("0.000"));
     list.setDisplayFormat(DebtField::VRJUROS, QStringLiteral("0.000"));
@@ -72,8 +72,8 @@ DebtListSummary prepareDebtList(ClientDataSet &list, const QDateTime &now)
         list.edit();
         marca.setAsString(N);
         // A due date is midnight at the start of the due day: due today is already overdue.
-        const bool overdue = vencimento.isNull()
-                             || now > QDateTime(vencimento.asDate(), QTime(0, 0));
+        const bool overdue =
+            vencimento.isNull() || now > QDateTime(vencimento.asDate(), QTime(0, 0));
         venc.setAsString(overdue ? V : A);
         ++(overdue ? summary.vencidas : summary.aVencer);
         list.post();

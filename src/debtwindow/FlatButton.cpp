@@ -35,8 +35,8 @@ void FlatButton::paintEvent(QPaintEvent *event)
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     painter.drawPixmap(r.left() + (r.width() - iconSz.width()) / 2, top,
                        icon().pixmap(iconSz, devicePixelRatioF(), mode));
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::ButtonText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(QRect(r.left(), top + iconSz.height() + 2, r.width(), textHeight),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
 }

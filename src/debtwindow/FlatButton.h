@@ -10,7 +10,8 @@ class FlatButton : public QPushButton
 {
     Q_OBJECT
 public:
-    FlatButton(const QString &caption, const QIcon &icon, bool iconAbove, QWidget *parent = nullptr);
+    FlatButton(const QString &caption, const QIcon &icon, bool iconAbove,
+               QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -26,8 +26,9 @@ void GridRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->save();
     painter->setFont(opt.font);
     painter->setPen(Qt::black);
-    painter->drawText(textRect, int(opt.displayAlignment),
-                      QFontMetrics(opt.font).elidedText(opt.text, Qt::ElideRight, textRect.width()));
+    painter->drawText(
+        textRect, int(opt.displayAlignment),
+        QFontMetrics(opt.font).elidedText(opt.text, Qt::ElideRight, textRect.width()));
     painter->restore();
 }
 

@@ -16,15 +16,15 @@ const QString N = QStringLiteral("N");
 void MarkingRules::addCurrentRow(bool check)
 {
     if (!m_amountsFound) {
-        const QString *names[7] = {&DebtField::VRORIGINAL, &DebtField::VRCORRECAO,
-                                   &DebtField::VRMULTA, &DebtField::VRJUROS,
+        const QString *names[7] = {&DebtField::VRORIGINAL,   &DebtField::VRCORRECAO,
+                                   &DebtField::VRMULTA,      &DebtField::VRJUROS,
                                    &DebtField::VRHONORARIOS, &DebtField::VRDESCONTO,
                                    &DebtField::VRTOTAL};
         for (int i = 0; i < 7; ++i)
             m_amounts[i] = m_list.fieldByName(*names[i]);
         m_amountsFound = true;
     }
-    double *totals[7] = {&m_totals.vOrig, &m_totals.vCorr, &m_totals.vMulta, &m_totals.vJuros,
+    double *totals[7] = {&m_totals.vOrig, &m_totals.vCorr,   &m_totals.vMulta, &m_totals.vJuros,
                          &m_totals.vHono, &m_totals.vDescon, &m_totals.vTotal};
     for (int i = 0; i < 7; ++i) {
         const double amount = m_amounts[i].asFloat();
@@ -39,8 +39,7 @@ void MarkingRules::setMark(Field &marca, const QString &value)
     m_list.post();
 }
 
-template <typename RowAction>
-void MarkingRules::forEachRow(RowAction action)
+template <typename RowAction> void MarkingRules::forEachRow(RowAction action)
 {
     if (!m_list.active())
         return;

@@ -43,8 +43,7 @@ public:
     void markYear(const QString &year, bool check);
 
 private:
-    template <typename RowAction>
-    void forEachRow(RowAction action);
+    template <typename RowAction> void forEachRow(RowAction action);
     void setMark(Field &marca, const QString &value);
 
     ClientDataSet &m_list;

@@ -4,15 +4,15 @@
 #include "DebtList.h"
 #include "USelecao.h"
 #include "connection/UDM.h"
-#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/DateEdit.h"
 #include "proxies/UClassePrincipal.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -72,7 +72,10 @@ void TFConsDivTavo::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TFConsDivTavo::BtnSairClick() { close(); }
+void TFConsDivTavo::BtnSairClick()
+{
+    close();
+}
 
 void TFConsDivTavo::FormShow()
 {
@@ -86,25 +89,27 @@ void TFConsDivTavo::FormShow()
 bool TFConsDivTavo::LocalizaContribuinte()
 {
     if (trimBlanks(vCNPJ).isEmpty()) {
-        msg.Execute(MsgKind::Error, kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ não foi informado."));
+        msg.Execute(MsgKind::Error,
+                    kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ não foi informado."));
         return false;
     }
     edVencimento->setDate(today().addDays(1));
-    setWindowTitle(QStringLiteral("Consulta de Débitos na Tributação - Versão.: ")
-                   + Application::versionText());
+    setWindowTitle(QStringLiteral("Consulta de Débitos na Tributação - Versão.: ") +
+                   Application::versionText());
 
-    QString failure = kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ [") + vCNPJ
-                      + QStringLiteral("] não possui débitos.");
+    QString failure = kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ [") + vCNPJ +
+                      QStringLiteral("] não possui débitos.");
     bool found = false;
     {
         auto principal = std::make_unique<TdtmPrincipalClient>(serverConnection());
         if (!principal->_LocalizaCNT_CNPJ(vEmpresa, vCNPJ)) {
-            failure = QStringLiteral("O CNPJ [") + vCNPJ
-                      + QStringLiteral("] não foi localizado no cadastro do TAVO.");
+            failure = QStringLiteral("O CNPJ [") + vCNPJ +
+                      QStringLiteral("] não foi localizado no cadastro do TAVO.");
         } else {
             ClientDataSet registrations;
             registrations.name = QStringLiteral("cdsCNT");
-            registrations.setData(principal->_RecuperaCNT_CNPJ(vEmpresa, vCNPJ).value<DataPacket>());
+            registrations.setData(
+                principal->_RecuperaCNT_CNPJ(vEmpresa, vCNPJ).value<DataPacket>());
             if (!registrations.isEmpty()) {
                 found = true;
                 vModulo = QStringLiteral("5");
@@ -145,9 +150,10 @@ void TFConsDivTavo::CarregaDebitos()
             financeiro->_RecuperaPRCDivida(vEmpresa, vCadastro, vModulo).value<DataPacket>());
     }
     if (!found) {
-        msg.Execute(MsgKind::Information, kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ [")
-                                              + vCNPJ + QStringLiteral("] ") + vProprietario
-                                              + QLatin1Char('\r') + QStringLiteral("Não possui débitos."));
+        msg.Execute(MsgKind::Information,
+                    kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ [") + vCNPJ +
+                        QStringLiteral("] ") + vProprietario + QLatin1Char('\r') +
+                        QStringLiteral("Não possui débitos."));
         close();
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MarkingRules.h"
-#include "shared/dataset/ClientDataSet.h"
 #include "platform/vcl/MessageDialog.h"
+#include "shared/dataset/ClientDataSet.h"
 
 #include <QDateTime>
 #include <QPoint>

@@ -68,24 +68,25 @@ void TFConsDivTavo::buildLayout()
     setObjectName(QStringLiteral("FConsDivTavo"));
     setFont(windowFont(11));
     // Not resizable; the title bar offers only the close box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(kWidth, kHeight);
 
     pnlRibbonTitulo = new QFrame(this);
     pnlRibbonTitulo->setObjectName(QStringLiteral("pnlRibbonTitulo"));
     pnlRibbonTitulo->setGeometry(0, 0, kWidth, 24);
     setBackground(pnlRibbonTitulo, QColor(64, 128, 128));
-    Label2 = label(pnlRibbonTitulo, QStringLiteral("Consulta Débitos .: :."),
-                   QRect(3, 2, kWidth - 6, 20),
-                   windowFont(16, true, QStringLiteral("MS Sans Serif")));
+    Label2 =
+        label(pnlRibbonTitulo, QStringLiteral("Consulta Débitos .: :."),
+              QRect(3, 2, kWidth - 6, 20), windowFont(16, true, QStringLiteral("MS Sans Serif")));
     setTextColour(Label2, Qt::white);
 
     buildTopPanel();
     buildGrid();
     buildSummaryPanel();
 
-    RzStatusBar = new GradientPanel(QColor(192, 192, 192), QColor(64, 128, 128), Qt::Horizontal, this);
+    RzStatusBar =
+        new GradientPanel(QColor(192, 192, 192), QColor(64, 128, 128), Qt::Horizontal, this);
     RzStatusBar->setObjectName(QStringLiteral("RzStatusBar"));
     RzStatusBar->setGeometry(0, kHeight - 22, kWidth, 22);
 }
@@ -121,10 +122,11 @@ void TFConsDivTavo::buildTopPanel()
 
     RzGroupBox4 = transparentGroup(pCadastro, QRect(493, -3, 233, 70));
     const QFont captionFont = windowFont(13, true);
-    BtnImprimir = new FlatButton(QStringLiteral("Gerar Boleto"), debtIcon(DebtIcon::GerarBoleto, 32),
-                                 true, RzGroupBox4);
+    BtnImprimir = new FlatButton(QStringLiteral("Gerar Boleto"),
+                                 debtIcon(DebtIcon::GerarBoleto, 32), true, RzGroupBox4);
     BtnImprimir->setGeometry(5, 9, 154, 57);
-    BtnSair = new FlatButton(QStringLiteral("Sair"), debtIcon(DebtIcon::Sair, 32), true, RzGroupBox4);
+    BtnSair =
+        new FlatButton(QStringLiteral("Sair"), debtIcon(DebtIcon::Sair, 32), true, RzGroupBox4);
     BtnSair->setGeometry(161, 9, 69, 57);
     for (QPushButton *b : {BtnImprimir, BtnSair}) {
         b->setFont(captionFont);
@@ -181,8 +183,8 @@ void TFConsDivTavo::buildSummaryPanel()
 
     label(Panel1, QStringLiteral("Resumo"), QRect(3, -3, 80, 17), bold);
     const QString captions[6] = {QStringLiteral("Valor Original :"), QStringLiteral("Correção :"),
-                                 QStringLiteral("Multa :"), QStringLiteral("Juros :"),
-                                 QStringLiteral("Honorários :"), QStringLiteral("Descontos :")};
+                                 QStringLiteral("Multa :"),          QStringLiteral("Juros :"),
+                                 QStringLiteral("Honorários :"),     QStringLiteral("Descontos :")};
     const int tops[6] = {14, 30, 46, 62, 78, 95};
     QLabel **values[6] = {&LValorOriginal, &LCorrecao, &LMulta, &LJuros, &LHonorarios, &LDesconto};
     for (int i = 0; i < 6; ++i) {
@@ -204,8 +206,8 @@ void TFConsDivTavo::buildSummaryPanel()
     for (int i = 0; i < 3; ++i) {
         const int top = 12 + i * 30;
         QLabel *caption = label(counters, counterCaptions[i], QRect(4, top, 82, 20), bold, right);
-        *counterValues[i] = label(counters, QStringLiteral("0"), QRect(87, top, 87, 20), bold,
-                                  Qt::AlignCenter);
+        *counterValues[i] =
+            label(counters, QStringLiteral("0"), QRect(87, top, 87, 20), bold, Qt::AlignCenter);
         if (i == 1) {
             setTextColour(caption, Qt::red);
             setTextColour(*counterValues[i], Qt::red);

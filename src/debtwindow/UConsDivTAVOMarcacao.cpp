@@ -2,8 +2,8 @@
 #include "UConsDivTAVO.h"
 
 #include "DebtGridModel.h"
-#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -34,8 +34,8 @@ void TFConsDivTavo::connectHandlers()
 
 bool TFConsDivTavo::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid1->viewport()
-        && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
+    if (watched == DBGrid1->viewport() &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
         const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
         DBGrid1MouseMove(p.x(), p.y());
     }
@@ -60,8 +60,9 @@ void TFConsDivTavo::DBGrid1CellClick()
     if (Carregando || !cdsVis.active() || cdsVis.isEmpty() || PosicaoMouse.x() != 1)
         return;
     if (rules().toggleCurrent() == MarkClick::SimplesNacional) {
-        msg.Execute(MsgKind::Information,
-                    QStringLiteral("Não não é possível selecionar os débitos do simples nacional."));
+        msg.Execute(
+            MsgKind::Information,
+            QStringLiteral("Não não é possível selecionar os débitos do simples nacional."));
         return;
     }
     MostraTotais();
@@ -92,9 +93,15 @@ void TFConsDivTavo::btnDesmarcarClick()
     MostraTotais();
 }
 
-void TFConsDivTavo::btnVencidasClick() { MarcaVencidos(QStringLiteral("V")); }
+void TFConsDivTavo::btnVencidasClick()
+{
+    MarcaVencidos(QStringLiteral("V"));
+}
 
-void TFConsDivTavo::btnAVencerClick() { MarcaVencidos(QStringLiteral("A")); }
+void TFConsDivTavo::btnAVencerClick()
+{
+    MarcaVencidos(QStringLiteral("A"));
+}
 
 void TFConsDivTavo::LSTAnoChange(int index, bool checked)
 {

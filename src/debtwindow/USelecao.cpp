@@ -31,10 +31,11 @@ TFSelecao::TFSelecao(QWidget *parent) : QDialog(parent)
     LNome->setFont(heading);
     LNome->setGeometry(8, 6, 584, 22);
 
-    dsCons = new DataSetGridModel(cdsCons,
-                                  {{QStringLiteral("CNPJ_CNT"), QStringLiteral("CNPJ"), 140, Qt::AlignLeft, false, {}},
-                                   {QStringLiteral("NOME_CNT"), QStringLiteral("NOME"), 416, Qt::AlignLeft, false, {}}},
-                                  this);
+    dsCons = new DataSetGridModel(
+        cdsCons,
+        {{QStringLiteral("CNPJ_CNT"), QStringLiteral("CNPJ"), 140, Qt::AlignLeft, false, {}},
+         {QStringLiteral("NOME_CNT"), QStringLiteral("NOME"), 416, Qt::AlignLeft, false, {}}},
+        this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 32, 584, 236);
@@ -94,7 +95,10 @@ void TFSelecao::showEvent(QShowEvent *event)
     }
 }
 
-void TFSelecao::DBGrid1DblClick() { accept(); }
+void TFSelecao::DBGrid1DblClick()
+{
+    accept();
+}
 
 void TFSelecao::DBGrid1TitleClick(int logicalColumn)
 {

@@ -38,7 +38,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override; // FormKeyPress: Escape is Sair
+    void keyPressEvent(QKeyEvent *event) override;              // FormKeyPress: Escape is Sair
     bool eventFilter(QObject *watched, QEvent *event) override; // DBGrid1KeyDown
 
 private:

@@ -37,13 +37,13 @@ QString nameFilterOf(const QString &namePattern)
 } // namespace
 
 TFrmPKG::TFrmPKG(QWidget *parent)
-    : QDialog(parent)
-    , TreeView1(new QTreeWidget(this))
-    , PopupMenu1(new QMenu(this))
-    , IrnaPasta1(PopupMenu1->addAction(QStringLiteral("Ir na Pasta")))
-    , CopiarparaoDiretorio1(PopupMenu1->addAction(QStringLiteral("Copiar para o Diretorio do (EXE)")))
-    , CopiarparaoDiretorioBPL1(PopupMenu1->addAction(QStringLiteral("Copiar para o Diretorio (BPL)")))
-    , Timer1(new QTimer(this))
+    : QDialog(parent), TreeView1(new QTreeWidget(this)), PopupMenu1(new QMenu(this)),
+      IrnaPasta1(PopupMenu1->addAction(QStringLiteral("Ir na Pasta"))),
+      CopiarparaoDiretorio1(
+          PopupMenu1->addAction(QStringLiteral("Copiar para o Diretorio do (EXE)"))),
+      CopiarparaoDiretorioBPL1(
+          PopupMenu1->addAction(QStringLiteral("Copiar para o Diretorio (BPL)"))),
+      Timer1(new QTimer(this))
 {
     FrmPKG = this;
     setObjectName(QStringLiteral("FrmPKG"));

@@ -15,8 +15,7 @@
 
 namespace tavo {
 // Reads a proxy's private command fields; defined where needed (the catalog tests).
-template <typename Proxy>
-struct ProxyFields;
+template <typename Proxy> struct ProxyFields;
 } // namespace tavo
 
 // clang-format off

@@ -3,9 +3,9 @@
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "diagnostics/PackForm.h"
-#include "shared/common/FormatSettings.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageDialog.h"
+#include "shared/common/FormatSettings.h"
 
 #include <memory>
 

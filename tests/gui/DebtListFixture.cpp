@@ -10,7 +10,7 @@ DataPacket debtListPacket(const QList<FixtureRow> &rows)
     ClientDataSet list;
     declareDebtListFields(list);
     list.createDataSet();
-    const char *amountFields[7] = {"VRORIGINAL", "VRCORRECAO", "VRMULTA", "VRJUROS",
+    const char *amountFields[7] = {"VRORIGINAL",   "VRCORRECAO", "VRMULTA", "VRJUROS",
                                    "VRHONORARIOS", "VRDESCONTO", "VRTOTAL"};
     int parcela = 0;
     for (const FixtureRow &row : rows) {
@@ -25,7 +25,8 @@ DataPacket debtListPacket(const QList<FixtureRow> &rows)
             list.fieldByName(u"VENCIMENTO").setValue(row.vencimento);
         list.fieldByName(u"TIPO").setAsString(QStringLiteral("DIVIDA ATIVA"));
         for (int i = 0; i < 7; ++i)
-            list.fieldByName(QString::fromLatin1(amountFields[i])).setAsFloat(kBaseAmounts[i] * row.scale);
+            list.fieldByName(QString::fromLatin1(amountFields[i]))
+                .setAsFloat(kBaseAmounts[i] * row.scale);
         list.fieldByName(u"DIVIDA").setAsInteger(9000 + parcela);
         list.fieldByName(u"CADASTRO").setAsString(QStringLiteral("9001"));
         list.fieldByName(u"TP").setAsInteger(1);

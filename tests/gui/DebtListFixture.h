@@ -3,8 +3,8 @@
 #include "shared/dataset/DataPacket.h"
 
 #include <QDate>
-#include <QString>
 #include <QList>
+#include <QString>
 
 namespace tavo::test {
 

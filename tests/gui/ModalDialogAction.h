@@ -12,8 +12,8 @@ namespace tavo::test {
 // What became of a modal dialog that a test expected.
 struct ModalOutcome
 {
-    bool seen = false;     // the action ran on it
-    bool leftOpen = false; // the action did not close it; it was rejected so the test goes on
+    bool seen = false;      // the action ran on it
+    bool leftOpen = false;  // the action did not close it; it was rejected so the test goes on
     bool cancelled = false; // set by the test: stop waiting for a dialog
 };
 

@@ -42,9 +42,18 @@ int countPixels(const QImage &image, const QRect &area, const std::function<bool
     return n;
 }
 
-bool isRed(QColor c) { return c.red() > 170 && c.green() < 90 && c.blue() < 90; }
-bool isGreen(QColor c) { return c.green() > 120 && c.red() < 100 && c.blue() < 100; }
-bool isOrange(QColor c) { return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60; }
+bool isRed(QColor c)
+{
+    return c.red() > 170 && c.green() < 90 && c.blue() < 90;
+}
+bool isGreen(QColor c)
+{
+    return c.green() > 120 && c.red() < 100 && c.blue() < 100;
+}
+bool isOrange(QColor c)
+{
+    return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60;
+}
 
 } // namespace
 
@@ -56,7 +65,10 @@ class DebtGridRenderTest : public QObject
     std::unique_ptr<TFConsDivTavo> m_window;
 
     QImage render() { return m_window->DBGrid1->viewport()->grab().toImage(); }
-    QRect cell(int row, int column) { return m_window->DBGrid1->visualRect(m_window->dsVis->index(row, column)); }
+    QRect cell(int row, int column)
+    {
+        return m_window->DBGrid1->visualRect(m_window->dsVis->index(row, column));
+    }
     // A point of the cell's background: right of any left-aligned text, left of the grid line.
     QColor background(const QImage &image, int row, int column)
     {
@@ -101,12 +113,13 @@ private slots:
     {
         m_window->btnMarcaTodosClick(); // marks every row, the blocked one too
         const QImage image = render();
-        QVERIFY(countPixels(image, cell(0, MARCA), isGreen) > 5);  // ticked box
-        QCOMPARE(countPixels(image, cell(2, MARCA), isGreen), 0);  // blocked: the padlock, marked or not
+        QVERIFY(countPixels(image, cell(0, MARCA), isGreen) > 5); // ticked box
+        QCOMPARE(countPixels(image, cell(2, MARCA), isGreen),
+                 0); // blocked: the padlock, marked or not
         QVERIFY(countPixels(image, cell(2, MARCA), isOrange) > 10);
-        QVERIFY(countPixels(image, cell(0, VENC), isRed) > 10);    // overdue: red light
+        QVERIFY(countPixels(image, cell(0, VENC), isRed) > 10); // overdue: red light
         QCOMPARE(countPixels(image, cell(0, VENC), isGreen), 0);
-        QVERIFY(countPixels(image, cell(1, VENC), isGreen) > 10);  // not yet due: green light
+        QVERIFY(countPixels(image, cell(1, VENC), isGreen) > 10); // not yet due: green light
         QCOMPARE(countPixels(image, cell(1, VENC), isRed), 0);
         m_window->btnDesmarcarClick();
         QCOMPARE(countPixels(render(), cell(0, MARCA), isGreen), 0); // empty box

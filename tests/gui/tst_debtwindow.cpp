@@ -9,12 +9,12 @@
 
 #include "connection/UDM.h"
 #include "debtwindow/DebtGridModel.h"
-#include "debtwindow/USelecao.h"
 #include "debtwindow/UConsDivTAVO.h"
-#include "shared/common/Exceptions.h"
-#include "shared/common/FormatSettings.h"
+#include "debtwindow/USelecao.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/DateEdit.h"
+#include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -36,11 +36,12 @@ namespace {
 const QString kLocaliza = QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ");
 const QString kRecupera = QStringLiteral("TdtmPrincipal._RecuperaCNT_CNPJ");
 const QString kDebitos = QStringLiteral("TdtmFinanceiro._RecuperaPRCDivida");
-const QString kVersionCaption = QStringLiteral("Consulta de Débitos na Tributação - Versão.: 7.5.15.2");
+const QString kVersionCaption =
+    QStringLiteral("Consulta de Débitos na Tributação - Versão.: 7.5.15.2");
 
 // Demo taxpayers of company 1.
 const QString kOneRegistration = QStringLiteral("11.222.333/0001-81"); // 1001
-const QString kSeveral = QStringLiteral("22.333.444/0001-81");        // 2001, 2002 active
+const QString kSeveral = QStringLiteral("22.333.444/0001-81");         // 2001, 2002 active
 const QString kInactive = QStringLiteral("33.444.555/0001-81");
 const QString kNotRegistered = QStringLiteral("44.555.666/0001-81");
 const QString kNoDebts = QStringLiteral("55.666.777/0001-81");
@@ -146,20 +147,24 @@ private slots:
         QTest::newRow("empty") << QString() << MsgKind::Error
                                << "Atenção !!!\rO CNPJ não foi informado." << QStringList();
         QTest::newRow("blanks and control characters")
-            << " \t\r " << MsgKind::Error << "Atenção !!!\rO CNPJ não foi informado." << QStringList();
+            << " \t\r " << MsgKind::Error << "Atenção !!!\rO CNPJ não foi informado."
+            << QStringList();
         QTest::newRow("not registered")
             << kNotRegistered << MsgKind::Information
-            << "O CNPJ [44.555.666/0001-81] não foi localizado no cadastro do TAVO." << QStringList{kLocaliza};
+            << "O CNPJ [44.555.666/0001-81] não foi localizado no cadastro do TAVO."
+            << QStringList{kLocaliza};
         QTest::newRow("not registered, blanks kept")
             << " " + kNotRegistered + " " << MsgKind::Information
-            << "O CNPJ [ 44.555.666/0001-81 ] não foi localizado no cadastro do TAVO." << QStringList{kLocaliza};
+            << "O CNPJ [ 44.555.666/0001-81 ] não foi localizado no cadastro do TAVO."
+            << QStringList{kLocaliza};
         QTest::newRow("registered, empty lookup packet")
             << kInactive << MsgKind::Information
-            << "Atenção !!!\rO CNPJ [33.444.555/0001-81] não possui débitos." << QStringList{kLocaliza, kRecupera};
-        QTest::newRow("no open debts")
-            << kNoDebts << MsgKind::Information
-            << "Atenção !!!\rO CNPJ [55.666.777/0001-81] LIVRARIA LEITURA EM DIA LTDA\rNão possui débitos."
-            << QStringList{kLocaliza, kRecupera, kDebitos};
+            << "Atenção !!!\rO CNPJ [33.444.555/0001-81] não possui débitos."
+            << QStringList{kLocaliza, kRecupera};
+        QTest::newRow("no open debts") << kNoDebts << MsgKind::Information
+                                       << "Atenção !!!\rO CNPJ [55.666.777/0001-81] LIVRARIA "
+                                          "LEITURA EM DIA LTDA\rNão possui débitos."
+                                       << QStringList{kLocaliza, kRecupera, kDebitos};
     }
     void lookupAndLoadFailures()
     {
@@ -169,11 +174,13 @@ private slots:
         QFETCH(QStringList, calls);
         TFConsDivTavo *w = newWindow(cnpj);
         QString captionBehindMessage;
-        m_messages->onQuestion([&](const MessageRequest &) { captionBehindMessage = w->windowTitle(); });
+        m_messages->onQuestion(
+            [&](const MessageRequest &) { captionBehindMessage = w->windowTitle(); });
         w->FormShow();
 
         QCOMPARE(m_messages->count(), 1);
-        const MessageRequest expected{MsgSource::MsgComponent, kind, msgCaption(kind), text, MsgButton::OK};
+        const MessageRequest expected{MsgSource::MsgComponent, kind, msgCaption(kind), text,
+                                      MsgButton::OK};
         QCOMPARE(m_messages->last(), expected);
         QCOMPARE(m_relay->executed(), calls);
         if (!calls.isEmpty()) {
@@ -200,7 +207,8 @@ private slots:
                  QVariantList({QStringLiteral("1"), QStringLiteral("1001"), QStringLiteral("5")}));
         QCOMPARE(w->cadastro(), QStringLiteral("1001"));
         QCOMPARE(w->modulo(), QStringLiteral("5"));
-        QCOMPARE(w->Label2->text(), QStringLiteral("Consulta Débitos .: PADARIA PAO QUENTE LTDA :."));
+        QCOMPARE(w->Label2->text(),
+                 QStringLiteral("Consulta Débitos .: PADARIA PAO QUENTE LTDA :."));
         QCOMPARE(w->windowTitle(), kVersionCaption);
         QCOMPARE(w->edVencimento->text(), QStringLiteral("01/04/2025")); // tomorrow
         QVERIFY(!Carregando);
@@ -211,11 +219,16 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("cadastro"); // empty: nothing chosen
-        QTest::newRow("confirma takes the first row") << "confirma" << "2001";
-        QTest::newRow("double click on the second row") << "double click" << "2002";
-        QTest::newRow("sorted by name, confirma") << "sort by name" << "2002";
-        QTest::newRow("sair") << "sair" << "";
-        QTest::newRow("escape") << "escape" << "";
+        QTest::newRow("confirma takes the first row") << "confirma"
+                                                      << "2001";
+        QTest::newRow("double click on the second row") << "double click"
+                                                        << "2002";
+        QTest::newRow("sorted by name, confirma") << "sort by name"
+                                                  << "2002";
+        QTest::newRow("sair") << "sair"
+                              << "";
+        QTest::newRow("escape") << "escape"
+                                << "";
     }
     void severalRegistrations()
     {
@@ -260,8 +273,9 @@ private slots:
         QCOMPARE(m_messages->count(), 0);
         QCOMPARE(w->cadastro(), cadastro);
         QCOMPARE(w->modulo(), QStringLiteral("5"));
-        const QString name = cadastro == u"2001" ? QStringLiteral("COMERCIAL HORIZONTE LTDA - LOJA CENTRO")
-                                                 : QStringLiteral("COMERCIAL HORIZONTE LTDA - DEPOSITO");
+        const QString name = cadastro == u"2001"
+                                 ? QStringLiteral("COMERCIAL HORIZONTE LTDA - LOJA CENTRO")
+                                 : QStringLiteral("COMERCIAL HORIZONTE LTDA - DEPOSITO");
         QCOMPARE(w->proprietario(), name);
         QCOMPARE(w->Label2->text(), "Consulta Débitos .: " + name + " :.");
         QCOMPARE(m_relay->executedValues().last().value(1).toString(), cadastro);
@@ -274,10 +288,13 @@ private slots:
         QCOMPARE(d.LNome->text(), QStringLiteral("Selecione um Cadastro"));
         QCOMPARE(d.BtnConfirma->text(), QStringLiteral("&Confirma"));
         QCOMPARE(d.BtnSair->text(), QStringLiteral("&Sair"));
-        QCOMPARE(d.DBGrid1->toolTip(), QStringLiteral("Clique 2x para Selecionar um Registro.\r"
-                                                      "Ou Marque o Registro Clicando 1x e Clique em [Confirma]."));
-        QCOMPARE(d.dsCons->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("CNPJ"));
-        QCOMPARE(d.dsCons->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("NOME"));
+        QCOMPARE(d.DBGrid1->toolTip(),
+                 QStringLiteral("Clique 2x para Selecionar um Registro.\r"
+                                "Ou Marque o Registro Clicando 1x e Clique em [Confirma]."));
+        QCOMPARE(d.dsCons->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("CNPJ"));
+        QCOMPARE(d.dsCons->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("NOME"));
         QCOMPARE(d.DBGrid1->columnWidth(0), 140);
         QCOMPARE(d.DBGrid1->columnWidth(1), 416);
         QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
@@ -315,10 +332,14 @@ private slots:
         QTest::addColumn<QString>("dueToday");    // installment 4 of debt 10012
         QTest::addColumn<QString>("dueIn30Days"); // installment 5 of debt 10012
         QTest::addColumn<int>("vencidas");
-        QTest::newRow("midnight of the due day") << QDateTime(today, QTime(0, 0)) << "A" << "A" << 4;
-        QTest::newRow("one second into the due day") << QDateTime(today, QTime(0, 0, 1)) << "V" << "A" << 5;
-        QTest::newRow("due tomorrow") << QDateTime(today.addDays(29), QTime(23, 59, 59)) << "V" << "A" << 5;
-        QTest::newRow("due today at noon") << QDateTime(today.addDays(30), QTime(12, 0)) << "V" << "V" << 6;
+        QTest::newRow("midnight of the due day") << QDateTime(today, QTime(0, 0)) << "A"
+                                                 << "A" << 4;
+        QTest::newRow("one second into the due day") << QDateTime(today, QTime(0, 0, 1)) << "V"
+                                                     << "A" << 5;
+        QTest::newRow("due tomorrow") << QDateTime(today.addDays(29), QTime(23, 59, 59)) << "V"
+                                      << "A" << 5;
+        QTest::newRow("due today at noon") << QDateTime(today.addDays(30), QTime(12, 0)) << "V"
+                                           << "V" << 6;
     }
     void dueStatesAgainstTheClock()
     {
@@ -345,7 +366,8 @@ private slots:
         TFConsDivTavo *w = newWindow(kShowcase);
         w->FormShow();
         ClientDataSet &list = w->cdsVis;
-        QCOMPARE(yearEntries(*w), QStringList({"2019", "2020", "2019", "2021", "2022", "2023", "2025"}));
+        QCOMPARE(yearEntries(*w),
+                 QStringList({"2019", "2020", "2019", "2021", "2022", "2023", "2025"}));
         QCOMPARE(column(list, "MARCA"), QStringLiteral("NNNNNNNN"));
         QCOMPARE(w->LParcelas->text(), QStringLiteral("8"));
         QCOMPARE(w->LVencidas->text().toInt() + w->LAVencer->text().toInt(), 8);

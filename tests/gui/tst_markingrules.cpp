@@ -79,7 +79,8 @@ MarkTotals sumsOfMarked(const QString &markString)
 void clickCell(TFConsDivTavo &w, int row, int logicalColumn)
 {
     QHeaderView *titles = w.DBGrid1->horizontalHeader();
-    const int x = titles->sectionViewportPosition(logicalColumn) + titles->sectionSize(logicalColumn) / 2;
+    const int x =
+        titles->sectionViewportPosition(logicalColumn) + titles->sectionSize(logicalColumn) / 2;
     const int y = w.DBGrid1->rowViewportPosition(row) + 4;
     w.DBGrid1MouseMove(x, y);
     w.DBGrid1->setCurrentIndex(w.dsVis->index(row, logicalColumn));
@@ -194,31 +195,55 @@ private slots:
         QTest::addColumn<QString>("expectedMarks");
         QTest::addColumn<int>("refusals"); // Simples Nacional messages
 
-        QTest::newRow("click marks") << "click:0" << "SNNNNNN" << 0;
-        QTest::newRow("click twice restores") << "click:0,click:0" << "NNNNNNN" << 0;
-        QTest::newRow("click on blocked row") << "click:2" << "NNNNNNN" << 0;
-        QTest::newRow("click on Simples Nacional row") << "click:3" << "NNNNNNN" << 1;
-        QTest::newRow("click on blocked Simples Nacional row") << "click:4" << "NNNNNNN" << 1;
-        QTest::newRow("click on row of neither regime") << "click:6" << "NNNNNNS" << 0;
-        QTest::newRow("marcar todos") << "todos" << "SSSNNSN" << 0;
-        QTest::newRow("marcar todos twice") << "todos,todos" << "SSSNNSN" << 0;
-        QTest::newRow("marcar todos after clicks") << "click:0,click:1,todos" << "SSSNNSN" << 0;
-        QTest::newRow("desmarcar") << "todos,desmarcar" << "NNNNNNN" << 0;
-        QTest::newRow("vencidas") << "vencidas" << "SNSNNNN" << 0;
-        QTest::newRow("a vencer") << "avencer" << "NSNNNSN" << 0;
-        QTest::newRow("vencidas then a vencer is marcar todos") << "vencidas,avencer" << "SSSNNSN" << 0;
-        QTest::newRow("vencidas keeps clicked rows") << "click:1,vencidas" << "SSSNNNN" << 0;
-        QTest::newRow("a vencer after marcar todos") << "todos,avencer" << "SSSNNSN" << 0;
-        QTest::newRow("year checked") << "ano:2019+" << "SSNNNSN" << 0;
-        QTest::newRow("year checked marks blocked row") << "ano:2020+" << "NNSNNNN" << 0;
-        QTest::newRow("year checked after marcar todos") << "todos,ano:2019+" << "SSSNNSN" << 0;
-        QTest::newRow("year unchecked unmarks clicked row") << "click:0,ano:2019-" << "NNNNNNN" << 0;
-        QTest::newRow("year unchecked after vencidas") << "vencidas,ano:2019-" << "NNSNNNN" << 0;
-        QTest::newRow("year unchecked unmarks blocked row") << "todos,ano:2020-" << "SSNNNSN" << 0;
+        QTest::newRow("click marks") << "click:0"
+                                     << "SNNNNNN" << 0;
+        QTest::newRow("click twice restores") << "click:0,click:0"
+                                              << "NNNNNNN" << 0;
+        QTest::newRow("click on blocked row") << "click:2"
+                                              << "NNNNNNN" << 0;
+        QTest::newRow("click on Simples Nacional row") << "click:3"
+                                                       << "NNNNNNN" << 1;
+        QTest::newRow("click on blocked Simples Nacional row") << "click:4"
+                                                               << "NNNNNNN" << 1;
+        QTest::newRow("click on row of neither regime") << "click:6"
+                                                        << "NNNNNNS" << 0;
+        QTest::newRow("marcar todos") << "todos"
+                                      << "SSSNNSN" << 0;
+        QTest::newRow("marcar todos twice") << "todos,todos"
+                                            << "SSSNNSN" << 0;
+        QTest::newRow("marcar todos after clicks") << "click:0,click:1,todos"
+                                                   << "SSSNNSN" << 0;
+        QTest::newRow("desmarcar") << "todos,desmarcar"
+                                   << "NNNNNNN" << 0;
+        QTest::newRow("vencidas") << "vencidas"
+                                  << "SNSNNNN" << 0;
+        QTest::newRow("a vencer") << "avencer"
+                                  << "NSNNNSN" << 0;
+        QTest::newRow("vencidas then a vencer is marcar todos") << "vencidas,avencer"
+                                                                << "SSSNNSN" << 0;
+        QTest::newRow("vencidas keeps clicked rows") << "click:1,vencidas"
+                                                     << "SSSNNNN" << 0;
+        QTest::newRow("a vencer after marcar todos") << "todos,avencer"
+                                                     << "SSSNNSN" << 0;
+        QTest::newRow("year checked") << "ano:2019+"
+                                      << "SSNNNSN" << 0;
+        QTest::newRow("year checked marks blocked row") << "ano:2020+"
+                                                        << "NNSNNNN" << 0;
+        QTest::newRow("year checked after marcar todos") << "todos,ano:2019+"
+                                                         << "SSSNNSN" << 0;
+        QTest::newRow("year unchecked unmarks clicked row") << "click:0,ano:2019-"
+                                                            << "NNNNNNN" << 0;
+        QTest::newRow("year unchecked after vencidas") << "vencidas,ano:2019-"
+                                                       << "NNSNNNN" << 0;
+        QTest::newRow("year unchecked unmarks blocked row") << "todos,ano:2020-"
+                                                            << "SSNNNSN" << 0;
         // A row of neither regime keeps the totals equal to the sums over marked rows.
-        QTest::newRow("desmarcar unmarks row of neither regime") << "click:6,desmarcar" << "NNNNNNN" << 0;
-        QTest::newRow("marcar todos counts row of neither regime") << "click:6,todos" << "SSSNNSS" << 0;
-        QTest::newRow("neither regime, marcar todos, click") << "click:6,todos,click:6" << "SSSNNSN" << 0;
+        QTest::newRow("desmarcar unmarks row of neither regime") << "click:6,desmarcar"
+                                                                 << "NNNNNNN" << 0;
+        QTest::newRow("marcar todos counts row of neither regime") << "click:6,todos"
+                                                                   << "SSSNNSS" << 0;
+        QTest::newRow("neither regime, marcar todos, click") << "click:6,todos,click:6"
+                                                             << "SSSNNSN" << 0;
     }
     void operations()
     {
@@ -230,14 +255,18 @@ private slots:
         // Marks are compared in fixture order, whatever row the operations left current.
         QString got;
         for (int i = 0; i < int(expectedMarks.size()); ++i)
-            got += window().cdsVis.valueAt(rowOf(window().cdsVis, i),
-                                           window().cdsVis.fieldByName(u"MARCA").index()).toString();
+            got += window()
+                       .cdsVis
+                       .valueAt(rowOf(window().cdsVis, i),
+                                window().cdsVis.fieldByName(u"MARCA").index())
+                       .toString();
         QCOMPARE(got, expectedMarks);
         verifyTotals(expectedMarks);
         QCOMPARE(m_messages->count(), refusals);
         for (const MessageRequest &m : m_messages->questions()) {
             QCOMPARE(m.kind, MsgKind::Information);
-            QCOMPARE(m.text, QStringLiteral("Não não é possível selecionar os débitos do simples nacional."));
+            QCOMPARE(m.text, QStringLiteral(
+                                 "Não não é possível selecionar os débitos do simples nacional."));
         }
     }
 

@@ -96,10 +96,13 @@ void TestPackForm::layoutAndComponents()
     QCOMPARE(form.TreeView1->topLevelItemCount(), 0);
     QCOMPARE(form.TreeView1->contextMenuPolicy(), Qt::CustomContextMenu);
     QCOMPARE(form.PopupMenu1->actions(),
-             (QList<QAction *>{form.IrnaPasta1, form.CopiarparaoDiretorio1, form.CopiarparaoDiretorioBPL1}));
+             (QList<QAction *>{form.IrnaPasta1, form.CopiarparaoDiretorio1,
+                               form.CopiarparaoDiretorioBPL1}));
     QCOMPARE(form.IrnaPasta1->text(), QStringLiteral("Ir na Pasta"));
-    QCOMPARE(form.CopiarparaoDiretorio1->text(), QStringLiteral("Copiar para o Diretorio do (EXE)"));
-    QCOMPARE(form.CopiarparaoDiretorioBPL1->text(), QStringLiteral("Copiar para o Diretorio (BPL)"));
+    QCOMPARE(form.CopiarparaoDiretorio1->text(),
+             QStringLiteral("Copiar para o Diretorio do (EXE)"));
+    QCOMPARE(form.CopiarparaoDiretorioBPL1->text(),
+             QStringLiteral("Copiar para o Diretorio (BPL)"));
     QCOMPARE(form.Timer1->interval(), 5);
     QVERIFY(!form.Timer1->isActive());
 
@@ -165,19 +168,29 @@ void TestPackForm::copiaArquivos_data()
     QTest::addColumn<QStringList>("copied");
 
     QTest::newRow("wildcard, hidden files included, folders skipped")
-        << "*.txt" << "exe/" << true << QStringList{".hidden.txt", "a.txt", "b.txt", "x[1].txt"};
+        << "*.txt"
+        << "exe/" << true << QStringList{".hidden.txt", "a.txt", "b.txt", "x[1].txt"};
     QTest::newRow("star dot star is every file")
-        << "*.*" << "exe/" << true
+        << "*.*"
+        << "exe/" << true
         << QStringList{".hidden.txt", "a.txt", "b.txt", "c.dat", "noext", "x[1].txt"};
-    QTest::newRow("question mark") << "?.txt" << "exe/" << true << QStringList{"a.txt", "b.txt"};
-    QTest::newRow("plain file") << "c.dat" << "exe/" << true << QStringList{"c.dat"};
-    QTest::newRow("bracket is an ordinary character") << "x[1].txt" << "exe/" << true << QStringList{"x[1].txt"};
-    QTest::newRow("names match without regard to case") << "A.TXT" << "exe/" << true << QStringList{"a.txt"};
-    QTest::newRow("no match") << "*.xyz" << "exe/" << true << QStringList{};
-    QTest::newRow("folders only") << "onlydirs/*" << "exe/" << true << QStringList{};
-    QTest::newRow("folder without a name") << "" << "exe/" << true << QStringList{};
+    QTest::newRow("question mark") << "?.txt"
+                                   << "exe/" << true << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("plain file") << "c.dat"
+                                << "exe/" << true << QStringList{"c.dat"};
+    QTest::newRow("bracket is an ordinary character") << "x[1].txt"
+                                                      << "exe/" << true << QStringList{"x[1].txt"};
+    QTest::newRow("names match without regard to case") << "A.TXT"
+                                                        << "exe/" << true << QStringList{"a.txt"};
+    QTest::newRow("no match") << "*.xyz"
+                              << "exe/" << true << QStringList{};
+    QTest::newRow("folders only") << "onlydirs/*"
+                                  << "exe/" << true << QStringList{};
+    QTest::newRow("folder without a name") << ""
+                                           << "exe/" << true << QStringList{};
     QTest::newRow("missing destination folder is not created")
-        << "*.txt" << "exe/BPL/" << false << QStringList{};
+        << "*.txt"
+        << "exe/BPL/" << false << QStringList{};
 }
 
 void TestPackForm::copiaArquivos()
@@ -245,10 +258,13 @@ void TestPackForm::copyCommandsReportSuccessOnly_data()
     QTest::addColumn<QStringList>("copied");
     QTest::addColumn<int>("messages");
 
-    QTest::newRow("to exe folder") << "?.txt" << false << false << QStringList{"a.txt", "b.txt"} << 1;
+    QTest::newRow("to exe folder")
+        << "?.txt" << false << false << QStringList{"a.txt", "b.txt"} << 1;
     QTest::newRow("to BPL folder") << "c.dat" << true << true << QStringList{"c.dat"} << 1;
-    QTest::newRow("no match still reports success") << "*.xyz" << false << false << QStringList{} << 1;
-    QTest::newRow("no BPL folder: silent failure") << "c.dat" << true << false << QStringList{} << 0;
+    QTest::newRow("no match still reports success")
+        << "*.xyz" << false << false << QStringList{} << 1;
+    QTest::newRow("no BPL folder: silent failure")
+        << "c.dat" << true << false << QStringList{} << 0;
 }
 
 void TestPackForm::copyCommandsReportSuccessOnly()
@@ -272,9 +288,9 @@ void TestPackForm::copyCommandsReportSuccessOnly()
     QCOMPARE(filesIn(toBpl ? m_exe + QStringLiteral("BPL/") : m_exe), copied);
     QCOMPARE(recorder.count(), messages);
     if (messages) {
-        const MessageRequest expected{MsgSource::PlatformMessageBox, MsgKind::Plain,
-                                      QStringLiteral("Consulta Débitos TAVO"),
-                                      QStringLiteral("Arquivo copiado com sucesso."), MsgButton::OK};
+        const MessageRequest expected{
+            MsgSource::PlatformMessageBox, MsgKind::Plain, QStringLiteral("Consulta Débitos TAVO"),
+            QStringLiteral("Arquivo copiado com sucesso."), MsgButton::OK};
         QCOMPARE(recorder.last(), expected);
     }
 }
@@ -284,9 +300,12 @@ void TestPackForm::irNaPastaOpensTheEntrysFolder_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("folder");
 
-    QTest::newRow("pattern") << "/opt/pacotes/*.bpl" << "/opt/pacotes/";
-    QTest::newRow("folder itself") << "/opt/pacotes/" << "/opt/pacotes/";
-    QTest::newRow("no folder part") << "vcl.bpl" << "";
+    QTest::newRow("pattern") << "/opt/pacotes/*.bpl"
+                             << "/opt/pacotes/";
+    QTest::newRow("folder itself") << "/opt/pacotes/"
+                                   << "/opt/pacotes/";
+    QTest::newRow("no folder part") << "vcl.bpl"
+                                    << "";
 }
 
 void TestPackForm::irNaPastaOpensTheEntrysFolder()

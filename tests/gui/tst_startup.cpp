@@ -41,9 +41,12 @@ public:
     explicit ShowLog(QStringList *l) : log(l) { qApp->installEventFilter(this); }
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow()) {
-            const QString entry = QStringLiteral("window:") + QString::fromLatin1(o->metaObject()->className());
-            if (log->isEmpty() || log->constLast() != entry) // a minimized window may be shown twice
+        if (e->type() == QEvent::Show && o->isWidgetType() &&
+            static_cast<QWidget *>(o)->isWindow()) {
+            const QString entry =
+                QStringLiteral("window:") + QString::fromLatin1(o->metaObject()->className());
+            if (log->isEmpty() ||
+                log->constLast() != entry) // a minimized window may be shown twice
                 log->append(entry);
         }
         return false;
@@ -62,15 +65,24 @@ private slots:
         QTest::addColumn<QByteArray>("ini"); // empty: no file
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("no quaro.ini") << QByteArray() << "localhost" << "";
-        QTest::newRow("QUARO only") << QByteArray("[QUARO]\r\nServidor=srv1\r\n") << "srv1" << "";
-        QTest::newRow("TAVO wins") << QByteArray("[QUARO]\nServidor=srv1\n[TAVO]\nServidor=srv2\n") << "srv2" << "";
+        QTest::newRow("no quaro.ini") << QByteArray() << "localhost"
+                                      << "";
+        QTest::newRow("QUARO only") << QByteArray("[QUARO]\r\nServidor=srv1\r\n") << "srv1"
+                                    << "";
+        QTest::newRow("TAVO wins")
+            << QByteArray("[QUARO]\nServidor=srv1\n[TAVO]\nServidor=srv2\n") << "srv2"
+            << "";
         QTest::newRow("TAVO empty, no fallback")
-            << QByteArray("[QUARO]\nServidor=srv1\n[TAVO]\nServidor=\n") << "localhost" << "";
-        QTest::newRow("port with blanks") << QByteArray("[TAVO]\nPORTACON=  3063  \n") << "localhost" << "3063";
+            << QByteArray("[QUARO]\nServidor=srv1\n[TAVO]\nServidor=\n") << "localhost"
+            << "";
+        QTest::newRow("port with blanks")
+            << QByteArray("[TAVO]\nPORTACON=  3063  \n") << "localhost"
+            << "3063";
         QTest::newRow("names in any case, quotes")
-            << QByteArray("[tavo]\nservidor=\"srv3\"\nportacon='4000'\n") << "srv3" << "4000";
-        QTest::newRow("port not a number") << QByteArray("[TAVO]\nPORTACON=abc\n") << "localhost" << "abc";
+            << QByteArray("[tavo]\nservidor=\"srv3\"\nportacon='4000'\n") << "srv3"
+            << "4000";
+        QTest::newRow("port not a number") << QByteArray("[TAVO]\nPORTACON=abc\n") << "localhost"
+                                           << "abc";
     }
 
     void serverAddressFromIni()
@@ -81,10 +93,12 @@ private slots:
         QTemporaryDir dir;
         if (!ini.isEmpty())
             writeIni(dir.path(), ini);
-        const QStringList params = connectionParams(readServerAddress(dir.filePath(QStringLiteral("quaro.ini"))));
-        QCOMPARE(params, (QStringList{QStringLiteral("DriverName=DataSnap"), QStringLiteral("HostName=") + host,
-                                      QStringLiteral("port=") + port,
-                                      QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
+        const QStringList params =
+            connectionParams(readServerAddress(dir.filePath(QStringLiteral("quaro.ini"))));
+        QCOMPARE(params,
+                 (QStringList{QStringLiteral("DriverName=DataSnap"),
+                              QStringLiteral("HostName=") + host, QStringLiteral("port=") + port,
+                              QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
     }
 
     void iniInTheWorkingDirectoryIsNotRead()
@@ -94,7 +108,8 @@ private slots:
         ExeFolderOverride folder(exe.path());
         const QString before = QDir::currentPath();
         QDir::setCurrent(cwd.path());
-        const ServerAddress a = readServerAddress(Application::exeFolder() + QStringLiteral("quaro.ini"));
+        const ServerAddress a =
+            readServerAddress(Application::exeFolder() + QStringLiteral("quaro.ini"));
         QDir::setCurrent(before);
         QVERIFY(a.host.isEmpty());
         QVERIFY(a.port.isEmpty());
@@ -113,7 +128,8 @@ private slots:
         QCOMPARE(DM, &dm);
         QCOMPARE(messages.count(), 0);
         QCOMPARE(dm.ConServer.Params,
-                 (QStringList{QStringLiteral("DriverName=DataSnap"), QStringLiteral("HostName=127.0.0.1"),
+                 (QStringList{QStringLiteral("DriverName=DataSnap"),
+                              QStringLiteral("HostName=127.0.0.1"),
                               QStringLiteral("port=%1").arg(server.port()),
                               QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
         QVERIFY(dm.ConServer.DBXConnection() != nullptr);
@@ -134,12 +150,15 @@ private slots:
         QFETCH(QString, cnpj);
         QFETCH(bool, packageWindow);
         QTemporaryDir exe;
-        writeIni(exe.path(), QStringLiteral("[TAVO]\nServidor=127.0.0.1\nPORTACON=%1\n").arg(closedPort()).toUtf8());
+        writeIni(
+            exe.path(),
+            QStringLiteral("[TAVO]\nServidor=127.0.0.1\nPORTACON=%1\n").arg(closedPort()).toUtf8());
         ExeFolderOverride folder(exe.path());
         QStringList log;
         ShowLog shows(&log);
         RecordingMessageBackend messages;
-        messages.onQuestion([&](const MessageRequest &r) { log.append(QStringLiteral("message:") + r.text); });
+        messages.onQuestion(
+            [&](const MessageRequest &r) { log.append(QStringLiteral("message:") + r.text); });
 
         QCOMPARE(runStartup({QStringLiteral("1"), cnpj}), 0);
 
@@ -163,10 +182,12 @@ private slots:
     void offlineMessageText()
     {
         QCOMPARE(offlineMessage().split(QLatin1Char('\r')),
-                 (QStringList{QStringLiteral("Não será possível iniciar o sistema, pois o servidor está OFFLINE."),
-                              QStringLiteral("Entre em contato com o Administrador da Rede para ativação do "
-                                             "Servidor (diradarivo)."),
-                              QString(), QStringLiteral("O sistema será Finalizado.")}));
+                 (QStringList{
+                     QStringLiteral(
+                         "Não será possível iniciar o sistema, pois o servidor está OFFLINE."),
+                     QStringLiteral("Entre em contato com o Administrador da Rede para ativação do "
+                                    "Servidor (diradarivo)."),
+                     QString(), QStringLiteral("O sistema será Finalizado.")}));
     }
 };
 

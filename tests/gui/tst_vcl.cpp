@@ -2,11 +2,11 @@
 #include "RecordingMessageBackend.h"
 #include "RecordingShellOpener.h"
 
-#include "shared/common/Exceptions.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageDialog.h"
 #include "platform/vcl/ShellOpen.h"
+#include "shared/common/Exceptions.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -79,14 +79,14 @@ void TestVcl::exceptionLeavingAnEventHandlerIsShown_data()
     QTest::newRow("platform error")
         << std::function<void()>([] { throw EDBXError(QStringLiteral("Tabela não encontrada")); })
         << "Tabela não encontrada";
-    QTest::newRow("conversion error")
-        << std::function<void()>([] { throw EConvertError(QStringLiteral("'31/02/2025' is not a valid date")); })
-        << "'31/02/2025' is not a valid date";
+    QTest::newRow("conversion error") << std::function<void()>([] {
+        throw EConvertError(QStringLiteral("'31/02/2025' is not a valid date"));
+    }) << "'31/02/2025' is not a valid date";
     QTest::newRow("standard exception")
         << std::function<void()>([] { throw std::runtime_error("falha de leitura"); })
         << "falha de leitura";
-    QTest::newRow("anything else") << std::function<void()>([] { throw 42; })
-                                   << "Exceção desconhecida.";
+    QTest::newRow("anything else")
+        << std::function<void()>([] { throw 42; }) << "Exceção desconhecida.";
 }
 
 void TestVcl::exceptionLeavingAnEventHandlerIsShown()
@@ -114,10 +114,12 @@ void TestVcl::exceptionFromSlotOfTimerIsShownAndLoopGoesOn()
 {
     RecordingMessageBackend recorder;
     bool later = false;
-    QTimer::singleShot(0, this, [] { throw EDatabaseError(QStringLiteral("Field 'VALOR' not found")); });
+    QTimer::singleShot(0, this,
+                       [] { throw EDatabaseError(QStringLiteral("Field 'VALOR' not found")); });
     QTimer::singleShot(20, this, [&later] { later = true; });
     QTRY_VERIFY_WITH_TIMEOUT(later, 5000);
-    QCOMPARE(recorder.questions(), QList<MessageRequest>{errorBox(QStringLiteral("Field 'VALOR' not found"))});
+    QCOMPARE(recorder.questions(),
+             QList<MessageRequest>{errorBox(QStringLiteral("Field 'VALOR' not found"))});
 }
 
 void TestVcl::exceptionFromClickHandlerIsShown()

@@ -38,8 +38,9 @@ QJsonValue recordOf(const WireValue &v)
     if (!v.data.isValid())
         return QJsonValue(QJsonValue::Null);
     if (v.data.userType() == qMetaTypeId<DataPacket>())
-        return QJsonObject{{QStringLiteral("packet"),
-                            QJsonDocument::fromJson(encodePacket(v.data.value<DataPacket>())).object()}};
+        return QJsonObject{
+            {QStringLiteral("packet"),
+             QJsonDocument::fromJson(encodePacket(v.data.value<DataPacket>())).object()}};
     switch (v.kind) {
     case ValueKind::Currency:
         return QString::number(v.data.value<Currency>().units);
@@ -70,7 +71,8 @@ void record(const MethodInfo &method, MethodCall &call)
                                   {QStringLiteral("kind"), valueKindName(p.kind)},
                                   {QStringLiteral("value"), recordOf(v)}});
     }
-    const QJsonObject line{{QStringLiteral("method"), method.commandText}, {QStringLiteral("values"), values}};
+    const QJsonObject line{{QStringLiteral("method"), method.commandText},
+                           {QStringLiteral("values"), values}};
     static QMutex mutex;
     const QMutexLocker lock(&mutex);
     QFile f(path);
@@ -127,8 +129,9 @@ void echo(MethodCall &call)
     }
     if (method.result != ValueKind::None) {
         const auto it = lastByKind.constFind(int(method.result));
-        call.setResult(it != lastByKind.cend() ? *it
-                                               : defaultResult(method, method.result, method.paramCount));
+        call.setResult(it != lastByKind.cend()
+                           ? *it
+                           : defaultResult(method, method.result, method.paramCount));
     }
 }
 

@@ -3,9 +3,9 @@
 // data packets, the arrecadação bar code and its segment digit.
 #include "TavoServerProcess.h"
 #include "boletorender/BoletoRenderer.h"
+#include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
 #include "shared/dataset/DataPacket.h"
-#include "proxies/UClassePrincipal.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,22 +68,38 @@ void TestCatalogMethods::ehFeriado_data()
     QTest::addColumn<QString>("empresa");
     QTest::addColumn<QString>("date");
     QTest::addColumn<bool>("holiday");
-    QTest::newRow("new year") << "1" << "01/01/2026" << true;
-    QTest::newRow("Tiradentes, ISO date") << "1" << "2026-04-21" << true;
-    QTest::newRow("carnival Monday 2026") << "1" << "16/02/2026" << true;
-    QTest::newRow("carnival Tuesday 2026") << "1" << "17/02/2026" << true;
-    QTest::newRow("Ash Wednesday") << "1" << "18/02/2026" << false;
-    QTest::newRow("Good Friday 2026") << "1" << "03/04/2026" << true;
-    QTest::newRow("Easter Sunday itself") << "1" << "05/04/2026" << false;
-    QTest::newRow("Corpus Christi 2026") << "1" << "04/06/2026" << true;
-    QTest::newRow("Good Friday 2025") << "1" << "18/04/2025" << true;
-    QTest::newRow("Consciência Negra before 2024") << "1" << "20/11/2023" << false;
-    QTest::newRow("Consciência Negra from 2024") << "1" << "20/11/2024" << true;
-    QTest::newRow("a plain Saturday") << "1" << "14/03/2026" << false;
-    QTest::newRow("municipal, every year") << "1" << "19/03/2031" << true;
-    QTest::newRow("another company's holiday") << "2" << "19/03/2026" << false;
-    QTest::newRow("municipal, one year only") << "007" << "24/12/2026" << true;
-    QTest::newRow("municipal, other year") << "007" << "24/12/2027" << false;
+    QTest::newRow("new year") << "1"
+                              << "01/01/2026" << true;
+    QTest::newRow("Tiradentes, ISO date") << "1"
+                                          << "2026-04-21" << true;
+    QTest::newRow("carnival Monday 2026") << "1"
+                                          << "16/02/2026" << true;
+    QTest::newRow("carnival Tuesday 2026") << "1"
+                                           << "17/02/2026" << true;
+    QTest::newRow("Ash Wednesday") << "1"
+                                   << "18/02/2026" << false;
+    QTest::newRow("Good Friday 2026") << "1"
+                                      << "03/04/2026" << true;
+    QTest::newRow("Easter Sunday itself") << "1"
+                                          << "05/04/2026" << false;
+    QTest::newRow("Corpus Christi 2026") << "1"
+                                         << "04/06/2026" << true;
+    QTest::newRow("Good Friday 2025") << "1"
+                                      << "18/04/2025" << true;
+    QTest::newRow("Consciência Negra before 2024") << "1"
+                                                   << "20/11/2023" << false;
+    QTest::newRow("Consciência Negra from 2024") << "1"
+                                                 << "20/11/2024" << true;
+    QTest::newRow("a plain Saturday") << "1"
+                                      << "14/03/2026" << false;
+    QTest::newRow("municipal, every year") << "1"
+                                           << "19/03/2031" << true;
+    QTest::newRow("another company's holiday") << "2"
+                                               << "19/03/2026" << false;
+    QTest::newRow("municipal, one year only") << "007"
+                                              << "24/12/2026" << true;
+    QTest::newRow("municipal, other year") << "007"
+                                           << "24/12/2027" << false;
 }
 
 void TestCatalogMethods::ehFeriado()
@@ -99,15 +115,33 @@ void TestCatalogMethods::proximoDiaUtil_data()
     QTest::addColumn<QString>("empresa");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("next");
-    QTest::newRow("a working day is itself") << "1" << "10/03/2026" << "10/03/2026";
-    QTest::newRow("Saturday to Monday") << "1" << "07/03/2026" << "09/03/2026";
-    QTest::newRow("over the weekend and carnival") << "1" << "14/02/2026" << "18/02/2026";
-    QTest::newRow("Good Friday to Monday") << "1" << "03/04/2026" << "06/04/2026";
-    QTest::newRow("municipal holiday") << "1" << "19/03/2026" << "20/03/2026";
-    QTest::newRow("not a holiday elsewhere") << "2" << "19/03/2026" << "19/03/2026";
-    QTest::newRow("municipal, Christmas, weekend") << "007" << "24/12/2026" << "28/12/2026";
-    QTest::newRow("into the next year") << "1" << "01/01/2027" << "04/01/2027";
-    QTest::newRow("ISO in, dd/mm/yyyy out") << "1" << "2026-11-15" << "16/11/2026";
+    QTest::newRow("a working day is itself") << "1"
+                                             << "10/03/2026"
+                                             << "10/03/2026";
+    QTest::newRow("Saturday to Monday") << "1"
+                                        << "07/03/2026"
+                                        << "09/03/2026";
+    QTest::newRow("over the weekend and carnival") << "1"
+                                                   << "14/02/2026"
+                                                   << "18/02/2026";
+    QTest::newRow("Good Friday to Monday") << "1"
+                                           << "03/04/2026"
+                                           << "06/04/2026";
+    QTest::newRow("municipal holiday") << "1"
+                                       << "19/03/2026"
+                                       << "20/03/2026";
+    QTest::newRow("not a holiday elsewhere") << "2"
+                                             << "19/03/2026"
+                                             << "19/03/2026";
+    QTest::newRow("municipal, Christmas, weekend") << "007"
+                                                   << "24/12/2026"
+                                                   << "28/12/2026";
+    QTest::newRow("into the next year") << "1"
+                                        << "01/01/2027"
+                                        << "04/01/2027";
+    QTest::newRow("ISO in, dd/mm/yyyy out") << "1"
+                                            << "2026-11-15"
+                                            << "16/11/2026";
 }
 
 void TestCatalogMethods::proximoDiaUtil()
@@ -197,7 +231,9 @@ void TestCatalogMethods::jsonRoundTrip()
     // Back again: the kinds come from the values; members in name order.
     const DataPacket out = proxy._GeraDataSetJson(rows.get()).value<DataPacket>();
     QCOMPARE(out.rowCount(), 2);
-    const auto type = [&](const char *name) { return out.fields().at(out.indexOf(QString::fromLatin1(name))).type; };
+    const auto type = [&](const char *name) {
+        return out.fields().at(out.indexOf(QString::fromLatin1(name))).type;
+    };
     QCOMPARE(type("NOME"), FieldType::String);
     QCOMPARE(type("QTD"), FieldType::Integer);
     QCOMPARE(type("VALOR"), FieldType::Float);
@@ -215,12 +251,16 @@ void TestCatalogMethods::jsonFromText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fields"); // name:type, in order
     QTest::addColumn<int>("rows");
-    QTest::newRow("empty array") << "[]" << "" << 0;
-    QTest::newRow("members missing in some rows")
-        << R"([{"A":1},{"B":"x"},{"A":2.5,"B":null}])" << "A:float B:string" << 3;
-    QTest::newRow("mixed kinds become text") << R"([{"A":1},{"A":"um"},{"A":true}])" << "A:string" << 3;
-    QTest::newRow("nested values as JSON text") << R"([{"A":{"x":[1,2]}}])" << "A:string" << 1;
-    QTest::newRow("beyond 32 bits is float") << R"([{"A":4294967296}])" << "A:float" << 1;
+    QTest::newRow("empty array") << "[]"
+                                 << "" << 0;
+    QTest::newRow("members missing in some rows") << R"([{"A":1},{"B":"x"},{"A":2.5,"B":null}])"
+                                                  << "A:float B:string" << 3;
+    QTest::newRow("mixed kinds become text") << R"([{"A":1},{"A":"um"},{"A":true}])"
+                                             << "A:string" << 3;
+    QTest::newRow("nested values as JSON text") << R"([{"A":{"x":[1,2]}}])"
+                                                << "A:string" << 1;
+    QTest::newRow("beyond 32 bits is float") << R"([{"A":4294967296}])"
+                                             << "A:float" << 1;
 }
 
 void TestCatalogMethods::jsonFromText()
@@ -259,8 +299,8 @@ void TestCatalogMethods::barcodeMatchesBoleto()
     const QString expected = QStringLiteral("81660000112392004572025031000000000000098765");
     const auto code = [&](const QString &segment, const QString &febraban, const QString &agua,
                           const QString &venc, Currency valor) {
-        return m_fin->_CodigodebarraArrecadacao(segment, "0", "N", febraban, agua, "5", "98765", "1", "1",
-                                                venc, "13.579.246/0001-01", valor);
+        return m_fin->_CodigodebarraArrecadacao(segment, "0", "N", febraban, agua, "5", "98765",
+                                                "1", "1", venc, "13.579.246/0001-01", valor);
     };
     QCOMPARE(code("1", "0457", "", "10/03/2025", Currency{112392000}), expected);
     QCOMPARE(code("1", "0457", "", "2025-03-10", Currency{112391950}), expected); // half a cent up
@@ -277,8 +317,9 @@ void TestCatalogMethods::barcodeMatchesBoleto()
     doc.itens = {a, b};
     const boleto::BoletoCodes printed = boleto::boletoCodes(doc);
     const int segment = m_fin->_SegundoDigito("", "0417", "", "5");
-    QCOMPARE(m_fin->_CodigodebarraArrecadacao(QString::number(segment), "0", "N", "0417", "", "5", "900123",
-                                              "1", "1", "20/03/2026", "", Currency{1235500}),
+    QCOMPARE(m_fin->_CodigodebarraArrecadacao(QString::number(segment), "0", "N", "0417", "", "5",
+                                              "900123", "1", "1", "20/03/2026", "",
+                                              Currency{1235500}),
              printed.barcode44);
 
     // Saneamento uses the water code as the organ.
@@ -292,7 +333,9 @@ void TestCatalogMethods::bankSlipBarcodeMatchesBoleto()
     // Company 2 issues bank slips; the boleto takes bank, agency and account from its record.
     const DataPacket company = m_fin->_CarregaEmpresa("2").value<DataPacket>();
     QCOMPARE(company.rowCount(), 1);
-    const auto field = [&](const char *f) { return company.value(0, company.indexOf(QString::fromLatin1(f))).toString(); };
+    const auto field = [&](const char *f) {
+        return company.value(0, company.indexOf(QString::fromLatin1(f))).toString();
+    };
     boleto::BoletoDocument doc;
     doc.tipoGuia = boleto::GuiaBanco;
     doc.banco = field("BANCO_EMP");
@@ -307,12 +350,16 @@ void TestCatalogMethods::bankSlipBarcodeMatchesBoleto()
     doc.itens = {a, b};
     const QString printed = boleto::boletoCodes(doc).barcode44;
     // Bank and account from the company; nosso número from the debt number.
-    QCOMPARE(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "", Currency{1235500}), printed);
+    QCOMPARE(
+        m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "", Currency{1235500}),
+        printed);
     // Given explicitly, the same.
-    QCOMPARE(m_pri->_CodigoDeBarra("2", "104", "2026-03-20", "1", "1", "900123", "0", doc.conta, Currency{1235500}),
+    QCOMPARE(m_pri->_CodigoDeBarra("2", "104", "2026-03-20", "1", "1", "900123", "0", doc.conta,
+                                   Currency{1235500}),
              printed);
     // Another account changes the free field.
-    QVERIFY(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "555", Currency{1235500}) != printed);
+    QVERIFY(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "555",
+                                  Currency{1235500}) != printed);
 }
 
 void TestCatalogMethods::errorsNameTheMethod_data()
@@ -320,44 +367,51 @@ void TestCatalogMethods::errorsNameTheMethod_data()
     QTest::addColumn<std::function<void(TdtmFinanceiroClient &)>>("call");
     QTest::addColumn<QString>("message");
     using Call = std::function<void(TdtmFinanceiroClient &)>;
-    QTest::newRow("date that does not exist") << Call([](auto &p) { p._EhFeriado("1", "31/02/2026"); })
-                                              << "_EhFeriado: data inválida \"31/02/2026\"";
+    QTest::newRow("date that does not exist")
+        << Call([](auto &p) { p._EhFeriado("1", "31/02/2026"); })
+        << "_EhFeriado: data inválida \"31/02/2026\"";
     QTest::newRow("unknown company") << Call([](auto &p) { p._ProximoDiaUtil("99", "10/03/2026"); })
                                      << "Empresa \"99\" não cadastrada";
-    QTest::newRow("company CNPJ of no company") << Call([](auto &p) { p._RecuperaCNPJEmpresa("abc"); })
-                                                << "Empresa \"abc\" não cadastrada";
+    QTest::newRow("company CNPJ of no company")
+        << Call([](auto &p) { p._RecuperaCNPJEmpresa("abc"); }) << "Empresa \"abc\" não cadastrada";
     QTest::newRow("not JSON") << Call([](auto &p) { p._GeraDataSetJsonString("[{\"A\":"); })
                               << "_GeraDataSetJsonString: JSON inválido";
-    QTest::newRow("JSON but not an array") << Call([](auto &p) { p._GeraDataSetJsonString("{\"A\":1}"); })
-                                           << "deve ser um array JSON";
-    QTest::newRow("array of non-objects") << Call([](auto &p) { p._GeraDataSetJsonString("[{\"A\":1}, 2]"); })
-                                          << "O elemento 1 do array JSON não é um objeto";
+    QTest::newRow("JSON but not an array")
+        << Call([](auto &p) { p._GeraDataSetJsonString("{\"A\":1}"); }) << "deve ser um array JSON";
+    QTest::newRow("array of non-objects")
+        << Call([](auto &p) { p._GeraDataSetJsonString("[{\"A\":1}, 2]"); })
+        << "O elemento 1 do array JSON não é um objeto";
     QTest::newRow("no JSON array") << Call([](auto &p) { p._GeraDataSetJson(nullptr); })
                                    << "_GeraDataSetJson: nenhum array JSON recebido";
-    QTest::newRow("no data packet") << Call([](auto &p) { delete p._GeraJSON(QVariant(5)); })
-                                    << "deve ser um pacote de dados";
+    QTest::newRow("no data packet")
+        << Call([](auto &p) { delete p._GeraJSON(QVariant(5)); }) << "deve ser um pacote de dados";
     QTest::newRow("water module without water code")
-        << Call([](auto &p) { p._SegundoDigito("", "0417", "3", "3"); }) << "febraagua deve ter 4 dígitos";
-    QTest::newRow("segment digit 0")
-        << Call([](auto &p) { p._CodigodebarraArrecadacao("0", "", "", "0417", "", "", "1", "", "", "10/03/2026", "", Currency{100}); })
-        << "SegundoDigito deve ser um dígito de 1 a 9";
-    QTest::newRow("negative value")
-        << Call([](auto &p) { p._CodigodebarraArrecadacao("1", "", "", "0417", "", "", "1", "", "", "10/03/2026", "", Currency{-100}); })
-        << "o valor não pode ser negativo";
-    QTest::newRow("debt number too long")
-        << Call([](auto &p) { p._CodigodebarraArrecadacao("1", "", "", "0417", "", "", "123456789012345678", "", "", "10/03/2026", "", Currency{100}); })
-        << "_CodigodebarraArrecadacao: divida";
-    QTest::newRow("bank slip of no company")
-        << Call([](auto &p) { p._CodigoDeBarra("99", "", "10/03/2026", "1", "1", "", "0", "", Currency{100}); })
-        << "Empresa \"99\" não cadastrada";
-    QTest::newRow("bank slip due before its factor begins")
-        << Call([](auto &p) { p._CodigoDeBarra("2", "", "01/01/1999", "1", "1", "", "0", "", Currency{100}); })
-        << "_CodigoDeBarra: ";
-    QTest::newRow("bank slip without a number")
-        << Call([](auto &p) { p._CodigoDeBarra("2", "", "10/03/2026", "", "1", "", "0", "", Currency{100}); })
-        << "_CodigoDeBarra: informe nnumero ou codigodivida";
-    QTest::newRow("method without behaviour") << Call([](auto &p) { p._RetornaBancoCaixa("1"); })
-                                              << "TdtmFinanceiro._RetornaBancoCaixa não está disponível";
+        << Call([](auto &p) { p._SegundoDigito("", "0417", "3", "3"); })
+        << "febraagua deve ter 4 dígitos";
+    QTest::newRow("segment digit 0") << Call([](auto &p) {
+        p._CodigodebarraArrecadacao("0", "", "", "0417", "", "", "1", "", "", "10/03/2026", "",
+                                    Currency{100});
+    }) << "SegundoDigito deve ser um dígito de 1 a 9";
+    QTest::newRow("negative value") << Call([](auto &p) {
+        p._CodigodebarraArrecadacao("1", "", "", "0417", "", "", "1", "", "", "10/03/2026", "",
+                                    Currency{-100});
+    }) << "o valor não pode ser negativo";
+    QTest::newRow("debt number too long") << Call([](auto &p) {
+        p._CodigodebarraArrecadacao("1", "", "", "0417", "", "", "123456789012345678", "", "",
+                                    "10/03/2026", "", Currency{100});
+    }) << "_CodigodebarraArrecadacao: divida";
+    QTest::newRow("bank slip of no company") << Call([](auto &p) {
+        p._CodigoDeBarra("99", "", "10/03/2026", "1", "1", "", "0", "", Currency{100});
+    }) << "Empresa \"99\" não cadastrada";
+    QTest::newRow("bank slip due before its factor begins") << Call([](auto &p) {
+        p._CodigoDeBarra("2", "", "01/01/1999", "1", "1", "", "0", "", Currency{100});
+    }) << "_CodigoDeBarra: ";
+    QTest::newRow("bank slip without a number") << Call([](auto &p) {
+        p._CodigoDeBarra("2", "", "10/03/2026", "", "1", "", "0", "", Currency{100});
+    }) << "_CodigoDeBarra: informe nnumero ou codigodivida";
+    QTest::newRow("method without behaviour")
+        << Call([](auto &p) { p._RetornaBancoCaixa("1"); })
+        << "TdtmFinanceiro._RetornaBancoCaixa não está disponível";
     QTest::newRow("writes refused") << Call([](auto &p) { p._Salvar(QVariant(), QVariant()); })
                                     << "TdtmFinanceiro._Salvar não é permitido";
 }

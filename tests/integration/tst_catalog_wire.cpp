@@ -4,10 +4,10 @@
 #include "Dispatch.h"
 #include "EchoLog.h"
 #include "ProxyFields.h"
+#include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
 #include "shared/dataset/ClientDataSet.h"
 #include "shared/wire/Messages.h"
-#include "proxies/UClassePrincipal.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -47,7 +47,8 @@ DataPacket onePacket(const QString &text)
 
 QJsonObject packetRecord(const DataPacket &p)
 {
-    return QJsonObject{{QStringLiteral("packet"), QJsonDocument::fromJson(encodePacket(p)).object()}};
+    return QJsonObject{
+        {QStringLiteral("packet"), QJsonDocument::fromJson(encodePacket(p)).object()}};
 }
 
 // The echo server's answer to a variant result when the session sent no variant yet.
@@ -106,35 +107,44 @@ void TestCatalogWire::callShapes_data()
     QTest::addColumn<CallCase>("c");
 
     // Neither parameters nor result: prepared and executed, nothing written or read.
-    QTest::newRow("_ReconectarSGBD") << CallCase{[](Proxies &p) { p.pri._ReconectarSGBD(); },
-                                                 "TdtmPrincipal._ReconectarSGBD", {}};
-    QTest::newRow("LiberaCurConnection") << CallCase{[](Proxies &p) { p.caixa.LiberaCurConnection(); },
-                                                     "TdtmFrenteCaixa.LiberaCurConnection", {}};
-    QTest::newRow("_CarregaVariaveis") << CallCase{[](Proxies &p) { p.fin._CarregaVariaveis(); },
-                                                   "TdtmFinanceiro._CarregaVariaveis", {}};
+    QTest::newRow("_ReconectarSGBD") << CallCase{
+        [](Proxies &p) { p.pri._ReconectarSGBD(); }, "TdtmPrincipal._ReconectarSGBD", {}};
+    QTest::newRow("LiberaCurConnection")
+        << CallCase{[](Proxies &p) { p.caixa.LiberaCurConnection(); },
+                    "TdtmFrenteCaixa.LiberaCurConnection",
+                    {}};
+    QTest::newRow("_CarregaVariaveis") << CallCase{
+        [](Proxies &p) { p.fin._CarregaVariaveis(); }, "TdtmFinanceiro._CarregaVariaveis", {}};
 
     // Result only, at position 0.
-    QTest::newRow("_GetCaixas") << CallCase{
-        [](Proxies &p) { checkDefaultPacket(p.caixa._GetCaixas(), "TdtmFrenteCaixa._GetCaixas", 0); },
-        "TdtmFrenteCaixa._GetCaixas", {}};
+    QTest::newRow("_GetCaixas") << CallCase{[](Proxies &p) {
+                                                checkDefaultPacket(p.caixa._GetCaixas(),
+                                                                   "TdtmFrenteCaixa._GetCaixas", 0);
+                                            },
+                                            "TdtmFrenteCaixa._GetCaixas",
+                                            {}};
     QTest::newRow("_VerificaConfiguracoes") << CallCase{
         [](Proxies &p) { QCOMPARE(p.caixa._VerificaConfiguracoes(), QStringLiteral("result@0")); },
-        "TdtmFrenteCaixa._VerificaConfiguracoes", {}};
+        "TdtmFrenteCaixa._VerificaConfiguracoes",
+        {}};
     QTest::newRow("_Get_IPCliente") << CallCase{
         [](Proxies &p) { QCOMPARE(p.fin._Get_IPCliente(), QStringLiteral("result@0")); },
-        "TdtmFinanceiro._Get_IPCliente", {}};
+        "TdtmFinanceiro._Get_IPCliente",
+        {}};
     QTest::newRow("_GetHorario") << CallCase{
         [](Proxies &p) {
             QCOMPARE(p.pri._GetHorario(), QDateTime(QDate(1850, 6, 15), QTime(13, 45, 30, 250)));
         },
-        "TdtmPrincipal._GetHorario", {}};
+        "TdtmPrincipal._GetHorario",
+        {}};
 
     // In/out parameters come back from their own positions, before the result.
     QTest::newRow("_VerificaContribuintes") << CallCase{
         [](Proxies &p) {
             QString cadastro = QStringLiteral("v15"), modulo = QStringLiteral("v16");
-            QVERIFY(p.fin._VerificaContribuintes("v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9",
-                                                 "v10", "v11", "v12", "v13", "v14", cadastro, modulo));
+            QVERIFY(p.fin._VerificaContribuintes("v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7",
+                                                 "v8", "v9", "v10", "v11", "v12", "v13", "v14",
+                                                 cadastro, modulo));
             QCOMPARE(cadastro, QStringLiteral("echo:v15"));
             QCOMPARE(modulo, QStringLiteral("echo:v16"));
         },
@@ -152,7 +162,8 @@ void TestCatalogWire::callShapes_data()
     QTest::newRow("_AtualizaContribuinte") << CallCase{
         [](Proxies &p) {
             QString codCnt = QStringLiteral("1001");
-            QCOMPARE(p.pri._AtualizaContribuinte(QVariant::fromValue(onePacket("Ana")), codCnt), 1002);
+            QCOMPARE(p.pri._AtualizaContribuinte(QVariant::fromValue(onePacket("Ana")), codCnt),
+                     1002);
             QCOMPARE(codCnt, QStringLiteral("echo:1001"));
         },
         "TdtmPrincipal._AtualizaContribuinte",
@@ -173,8 +184,8 @@ void TestCatalogWire::callShapes_data()
     QTest::newRow("_ValoresAtualizacao") << CallCase{
         [](Proxies &p) {
             const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-            checkDefaultPacket(p.fin._ValoresAtualizacao(lo, -1, 0, 1, 2, 3, 4, hi, "v8", "v9", "v10",
-                                                         "", 0.1, -1e300),
+            checkDefaultPacket(p.fin._ValoresAtualizacao(lo, -1, 0, 1, 2, 3, 4, hi, "v8", "v9",
+                                                         "v10", "", 0.1, -1e300),
                                "TdtmFinanceiro._ValoresAtualizacao", 14);
         },
         "TdtmFinanceiro._ValoresAtualizacao",
@@ -182,16 +193,16 @@ void TestCatalogWire::callShapes_data()
                    recorded(1, "in", "integer", -1), recorded(2, "in", "integer", 0),
                    recorded(3, "in", "integer", 1), recorded(4, "in", "integer", 2),
                    recorded(5, "in", "integer", 3), recorded(6, "in", "integer", 4),
-                   recorded(7, "in", "integer", std::numeric_limits<int>::max())}
-            | strings(8, 10)
-            | QJsonArray{recorded(11, "in", "string", ""), recorded(12, "in", "double", 0.1),
-                         recorded(13, "in", "double", -1e300)}};
+                   recorded(7, "in", "integer", std::numeric_limits<int>::max())} |
+            strings(8, 10) |
+            QJsonArray{recorded(11, "in", "string", ""), recorded(12, "in", "double", 0.1),
+                       recorded(13, "in", "double", -1e300)}};
 
     // Currency is exact to the ten-thousandth both ways; the result is Juros sent back.
     QTest::newRow("currency") << CallCase{
         [](Proxies &p) {
-            QCOMPARE(p.fin._CalculaHonorarios("1", Currency{123456789999}, Currency{-1}, Currency{0},
-                                              Currency{-123456789999}),
+            QCOMPARE(p.fin._CalculaHonorarios("1", Currency{123456789999}, Currency{-1},
+                                              Currency{0}, Currency{-123456789999}),
                      Currency{-123456789999});
         },
         "TdtmFinanceiro._CalculaHonorarios",
@@ -200,18 +211,21 @@ void TestCatalogWire::callShapes_data()
                    recorded(4, "in", "currency", "-123456789999")}};
     QTest::newRow("currency at the ends of 64 bits") << CallCase{
         [](Proxies &p) {
-            const qint64 hi = std::numeric_limits<qint64>::max(), lo = std::numeric_limits<qint64>::min();
-            QCOMPARE(p.fin._CalculaHonorarios("1", Currency{hi}, Currency{0}, Currency{0}, Currency{lo}),
-                     Currency{lo});
+            const qint64 hi = std::numeric_limits<qint64>::max(),
+                         lo = std::numeric_limits<qint64>::min();
+            QCOMPARE(
+                p.fin._CalculaHonorarios("1", Currency{hi}, Currency{0}, Currency{0}, Currency{lo}),
+                Currency{lo});
         },
         "TdtmFinanceiro._CalculaHonorarios",
-        QJsonArray{recorded(0, "in", "string", "1"), recorded(1, "in", "currency", "9223372036854775807"),
+        QJsonArray{recorded(0, "in", "string", "1"),
+                   recorded(1, "in", "currency", "9223372036854775807"),
                    recorded(2, "in", "currency", "0"), recorded(3, "in", "currency", "0"),
                    recorded(4, "in", "currency", "-9223372036854775808")}};
     QTest::newRow("currency as the last of twelve") << CallCase{
         [](Proxies &p) {
-            QCOMPARE(p.pri._CodigodebarraArrecadacao("v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8",
-                                                     "v9", "v10", Currency{10000}),
+            QCOMPARE(p.pri._CodigodebarraArrecadacao("v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7",
+                                                     "v8", "v9", "v10", Currency{10000}),
                      QStringLiteral("v10"));
         },
         "TdtmPrincipal._CodigodebarraArrecadacao",
@@ -220,9 +234,9 @@ void TestCatalogWire::callShapes_data()
     QTest::newRow("double result") << CallCase{
         [](Proxies &p) { QCOMPARE(p.caixa._TaxaExpedienteDiversas("v0", "v1", "v2"), 3.5); },
         "TdtmFrenteCaixa._TaxaExpedienteDiversas", strings(0, 2)};
-    QTest::newRow("integer result") << CallCase{
-        [](Proxies &p) { QCOMPARE(p.pri._RecuperaRelReceita("v0", "v1"), 1002); },
-        "TdtmPrincipal._RecuperaRelReceita", strings(0, 1)};
+    QTest::newRow("integer result")
+        << CallCase{[](Proxies &p) { QCOMPARE(p.pri._RecuperaRelReceita("v0", "v1"), 1002); },
+                    "TdtmPrincipal._RecuperaRelReceita", strings(0, 1)};
 
     // A dataset goes as its data packet; a JSON array as itself (the layer owns both here).
     QTest::newRow("dataset") << CallCase{
@@ -231,20 +245,25 @@ void TestCatalogWire::callShapes_data()
             ds->setData(onePacket("Bia"));
             p.caixa.sqlAuxAfterClose(ds);
         },
-        "TdtmFrenteCaixa.sqlAuxAfterClose", {recorded(0, "in", "dataset", packetRecord(onePacket("Bia")))}};
+        "TdtmFrenteCaixa.sqlAuxAfterClose",
+        {recorded(0, "in", "dataset", packetRecord(onePacket("Bia")))}};
     const QJsonArray rows{QJsonObject{{"A", 1}, {"B", "x"}}, QJsonObject{{"A", 2}}};
-    QTest::newRow("JSON array in") << CallCase{
-        [rows](Proxies &p) {
-            checkDefaultPacket(p.fin._GeraDataSetJson(new QJsonArray(rows)), "TdtmFinanceiro._GeraDataSetJson", 1);
-        },
-        "TdtmFinanceiro._GeraDataSetJson", {recorded(0, "in", "jsonarray", rows)}};
+    QTest::newRow("JSON array in")
+        << CallCase{[rows](Proxies &p) {
+                        checkDefaultPacket(p.fin._GeraDataSetJson(new QJsonArray(rows)),
+                                           "TdtmFinanceiro._GeraDataSetJson", 1);
+                    },
+                    "TdtmFinanceiro._GeraDataSetJson",
+                    {recorded(0, "in", "jsonarray", rows)}};
     QTest::newRow("JSON array out") << CallCase{
         [](Proxies &p) {
             const QJsonArray *back = p.pri._GeraJSON(QVariant::fromValue(onePacket("Caio")));
             QVERIFY(back);
-            QCOMPARE(*back, (QJsonArray{QJsonObject{{"METODO", "TdtmPrincipal._GeraJSON"}, {"POSICAO", 1}}}));
+            QCOMPARE(*back, (QJsonArray{QJsonObject{{"METODO", "TdtmPrincipal._GeraJSON"},
+                                                    {"POSICAO", 1}}}));
         },
-        "TdtmPrincipal._GeraJSON", {recorded(0, "in", "variant", packetRecord(onePacket("Caio")))}};
+        "TdtmPrincipal._GeraJSON",
+        {recorded(0, "in", "variant", packetRecord(onePacket("Caio")))}};
 }
 
 void TestCatalogWire::callShapes()
@@ -277,10 +296,11 @@ void TestCatalogWire::dateTimeRoundTrip_data()
     QTest::addColumn<double>("serial");
     QTest::newRow("before 1899 with a time of day")
         << QDateTime(QDate(1850, 6, 15), QTime(13, 45, 30, 250)) << -18095.0 - (49530.25 / 86400.0);
-    QTest::newRow("the day before the epoch, 06:00") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+    QTest::newRow("the day before the epoch, 06:00")
+        << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
     QTest::newRow("the epoch, 18:00") << QDateTime(QDate(1899, 12, 30), QTime(18, 0)) << 0.75;
-    QTest::newRow("a working day") << QDateTime(QDate(2026, 3, 10), QTime(9, 30, 15, 500))
-                                   << 46091.0 + (34215.5 / 86400.0);
+    QTest::newRow("a working day")
+        << QDateTime(QDate(2026, 3, 10), QTime(9, 30, 15, 500)) << 46091.0 + (34215.5 / 86400.0);
 }
 
 void TestCatalogWire::dateTimeRoundTrip()
@@ -307,8 +327,9 @@ void TestCatalogWire::secondCallReusesPreparedCommand()
     {
         TdtmPrincipalClient unused(connection.get());
     }
-    QCOMPARE(connection->requestCount(), quint64(1)); // the connect only: a proxy alone costs nothing
-    QVERIFY(connection->isOpen());                    // and freeing it leaves the connection alone
+    QCOMPARE(connection->requestCount(),
+             quint64(1));          // the connect only: a proxy alone costs nothing
+    QVERIFY(connection->isOpen()); // and freeing it leaves the connection alone
 
     TdtmPrincipalClient proxy(connection.get());
     using Fields = ProxyFields<TdtmPrincipalClient>;
@@ -380,7 +401,8 @@ void TestCatalogWire::refusedMethodReachesCaller()
         proxy._ExecDireto(QStringLiteral("DELETE FROM PARCELA"));
         QFAIL("no error");
     } catch (const EDBXError &e) {
-        QVERIFY2(e.message().contains(QLatin1String("TdtmFinanceiro._ExecDireto")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String("TdtmFinanceiro._ExecDireto")),
+                 qPrintable(e.message()));
     }
     QCOMPARE(proxy._RecuperaRelReceita("1", "2"), 1002); // the proxy and the session go on
 }
@@ -393,14 +415,22 @@ void TestCatalogWire::everyMethodThroughItsProxy()
         R"({"fields":[{"name":"A","type":"string","size":5,"required":false}],"rows":[["x"]]})");
     const auto argumentFor = [&](const ParamInfo &p, int pos) -> QString {
         switch (p.kind) {
-        case ValueKind::Integer: return QString::number(-pos);
-        case ValueKind::Double: return QStringLiteral("%1.25").arg(pos);
-        case ValueKind::Currency: return QStringLiteral("%1.0001").arg(pos);
-        case ValueKind::DateTime: return QStringLiteral("10/03/2026 09:30");
-        case ValueKind::Variant: return QStringLiteral("var%1").arg(pos);
-        case ValueKind::DataSet: return packet;
-        case ValueKind::JSONArray: return QStringLiteral("[%1]").arg(pos);
-        default: return QStringLiteral("s%1").arg(pos);
+        case ValueKind::Integer:
+            return QString::number(-pos);
+        case ValueKind::Double:
+            return QStringLiteral("%1.25").arg(pos);
+        case ValueKind::Currency:
+            return QStringLiteral("%1.0001").arg(pos);
+        case ValueKind::DateTime:
+            return QStringLiteral("10/03/2026 09:30");
+        case ValueKind::Variant:
+            return QStringLiteral("var%1").arg(pos);
+        case ValueKind::DataSet:
+            return packet;
+        case ValueKind::JSONArray:
+            return QStringLiteral("[%1]").arg(pos);
+        default:
+            return QStringLiteral("s%1").arg(pos);
         }
     };
     const auto connection = m_server.connect();
@@ -416,7 +446,8 @@ void TestCatalogWire::everyMethodThroughItsProxy()
         try {
             result = call::callThroughProxy(*connection, m, args);
         } catch (const EDBXError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("não é permitido")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("não é permitido")),
+                     qPrintable(e.message()));
             continue; // refused on every server
         }
         ++called;

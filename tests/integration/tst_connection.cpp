@@ -1,9 +1,9 @@
 // The connection layer and the proxies against a real tavo-server over loopback.
 #include "TavoServerProcess.h"
-#include "shared/common/Exceptions.h"
-#include "shared/dataset/ClientDataSet.h"
 #include "platform/dbx/SQLConnection.h"
 #include "proxies/UClassePrincipal.h"
+#include "shared/common/Exceptions.h"
+#include "shared/dataset/ClientDataSet.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -68,7 +68,8 @@ class TestConnection : public QObject
 
     test::TavoServerProcess m_server;
 
-    std::unique_ptr<TDBXConnection> connect(const QString &code = QString::fromLatin1("61961801IZVYKDSQ"))
+    std::unique_ptr<TDBXConnection>
+    connect(const QString &code = QString::fromLatin1("61961801IZVYKDSQ"))
     {
         auto c = std::make_unique<TDBXConnection>();
         c->open(QStringLiteral("127.0.0.1"), m_server.port(), params(code), ConnectTimeouts{});
@@ -82,24 +83,34 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected"); // name:kind:dir per position
-        QTest::newRow("_LocalizaCNT_CNPJ") << "TdtmPrincipal._LocalizaCNT_CNPJ"
+        QTest::newRow("_LocalizaCNT_CNPJ")
+            << "TdtmPrincipal._LocalizaCNT_CNPJ"
             << QStringList{"Empresa:string:in", "CNPJ:string:in", "ReturnParameter:boolean:return"};
-        QTest::newRow("_RecuperaCNT_CNPJ") << "TdtmPrincipal._RecuperaCNT_CNPJ"
+        QTest::newRow("_RecuperaCNT_CNPJ")
+            << "TdtmPrincipal._RecuperaCNT_CNPJ"
             << QStringList{"Empresa:string:in", "CNPJ:string:in", "ReturnParameter:variant:return"};
-        QTest::newRow("_RecuperaPRCDivida") << "TdtmFinanceiro._RecuperaPRCDivida"
+        QTest::newRow("_RecuperaPRCDivida")
+            << "TdtmFinanceiro._RecuperaPRCDivida"
             << QStringList{"Empresa:string:in", "Cadastro:string:in", "Modulo:string:in",
                            "ReturnParameter:variant:return"};
-        QTest::newRow("_Consultas") << "TdtmFinanceiro._Consultas"
+        QTest::newRow("_Consultas")
+            << "TdtmFinanceiro._Consultas"
             << QStringList{"vSQL:string:in", "ReturnParameter:variant:return"};
-        QTest::newRow("_GeraBoletoWEB") << "TdtmFinanceiro._GeraBoletoWEB"
+        QTest::newRow("_GeraBoletoWEB")
+            << "TdtmFinanceiro._GeraBoletoWEB"
             << QStringList{"DadosCadastro:variant:in", "DadosLancamentos:variant:in",
                            "ReturnParameter:integer:return"};
-        QTest::newRow("_CarregaEmpresa") << "TdtmFinanceiro._CarregaEmpresa"
+        QTest::newRow("_CarregaEmpresa")
+            << "TdtmFinanceiro._CarregaEmpresa"
             << QStringList{"Empresa:string:in", "ReturnParameter:variant:return"};
         QTest::newRow("_RecuperaBoletoQUARO") << "TdtmFinanceiro._RecuperaBoletoQUARO"
-            << QStringList{"Empresa:string:in", "CNPJ:string:in", "Divida:string:in",
-                           "Usuario:string:in", "Caminho:string:in", "TipoGuia:string:in",
-                           "ReturnParameter:variant:return"};
+                                              << QStringList{"Empresa:string:in",
+                                                             "CNPJ:string:in",
+                                                             "Divida:string:in",
+                                                             "Usuario:string:in",
+                                                             "Caminho:string:in",
+                                                             "TipoGuia:string:in",
+                                                             "ReturnParameter:variant:return"};
     }
 
     void sevenMethodsHaveTheirPositionsAndKinds()
@@ -113,7 +124,8 @@ private slots:
         QStringList got;
         for (int i = 0; i < cmd->ParameterCount(); ++i) {
             const TDBXParameter &p = cmd->Parameter(i);
-            got << p.Name + ':' + valueKindName(p.DataType) + ':' + paramDirectionName(p.ParameterDirection);
+            got << p.Name + ':' + valueKindName(p.DataType) + ':' +
+                       paramDirectionName(p.ParameterDirection);
         }
         QCOMPARE(got, expected);
     }
@@ -123,34 +135,41 @@ private slots:
         auto conn = connect();
         TdtmPrincipalClient principal(conn.get());
         QVERIFY(principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
-        QVERIFY(!principal._LocalizaCNT_CNPJ(QStringLiteral("1"), QStringLiteral("00000000000000")));
-        const DataPacket regs = principal._RecuperaCNT_CNPJ(QStringLiteral("1"), kEveryday).value<DataPacket>();
+        QVERIFY(
+            !principal._LocalizaCNT_CNPJ(QStringLiteral("1"), QStringLiteral("00000000000000")));
+        const DataPacket regs =
+            principal._RecuperaCNT_CNPJ(QStringLiteral("1"), kEveryday).value<DataPacket>();
         QCOMPARE(regs.rowCount(), 1);
         QVERIFY(regs.indexOf(u"COD_CNT") >= 0 && regs.indexOf(u"NOME_CNT") >= 0);
         const QString cadastro = regs.value(0, regs.indexOf(u"COD_CNT")).toString();
 
         TdtmFinanceiroClient fin(conn.get());
         const DataPacket debts =
-            fin._RecuperaPRCDivida(QStringLiteral("1"), cadastro, QStringLiteral("5")).value<DataPacket>();
+            fin._RecuperaPRCDivida(QStringLiteral("1"), cadastro, QStringLiteral("5"))
+                .value<DataPacket>();
         QCOMPARE(debts.fieldCount(), 26);
         QVERIFY(debts.rowCount() > 0);
         QCOMPARE(debts.fields().first().name, QStringLiteral("MARCA"));
         QCOMPARE(debts.fields().last().name, QStringLiteral("SIMPLESNACIONAL"));
 
         ClientDataSet ts;
-        ts.setData(fin._Consultas(QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE"))
+        ts.setData(fin._Consultas(
+                          QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE"))
                        .value<DataPacket>());
         const QDateTime serverNow = ts.fieldByName(u"DATABANCO").asDateTime();
-        QVERIFY2(qAbs(serverNow.secsTo(QDateTime::currentDateTime())) < 120, qPrintable(serverNow.toString()));
+        QVERIFY2(qAbs(serverNow.secsTo(QDateTime::currentDateTime())) < 120,
+                 qPrintable(serverNow.toString()));
 
         const DataPacket company = fin._CarregaEmpresa(QStringLiteral("1")).value<DataPacket>();
         QCOMPARE(company.rowCount(), 1);
-        QCOMPARE(company.value(0, company.indexOf(u"PADRAOGUIA_EMP")).toString(), QStringLiteral("F"));
+        QCOMPARE(company.value(0, company.indexOf(u"PADRAOGUIA_EMP")).toString(),
+                 QStringLiteral("F"));
 
         // An unknown debt number: the packet comes without rows.
-        const DataPacket none = fin._RecuperaBoletoQUARO(QStringLiteral("1"), QString(), QStringLiteral("999999"),
-                                                         QString(), QStringLiteral("QUARO"), 1)
-                                    .value<DataPacket>();
+        const DataPacket none =
+            fin._RecuperaBoletoQUARO(QStringLiteral("1"), QString(), QStringLiteral("999999"),
+                                     QString(), QStringLiteral("QUARO"), 1)
+                .value<DataPacket>();
         QCOMPARE(none.rowCount(), 0);
         QVERIFY(none.indexOf(u"RELATORIO") >= 0);
     }
@@ -194,7 +213,9 @@ private slots:
         }
         QCOMPARE(conn->requestCount() - before, 4u); // the destructor releases the handle
         // A new proxy prepares afresh; a proxy that made no call sends nothing.
-        { TdtmPrincipalClient idle(conn.get()); }
+        {
+            TdtmPrincipalClient idle(conn.get());
+        }
         QCOMPARE(conn->requestCount() - before, 4u);
         QVERIFY(conn->isOpen());
     }
@@ -206,7 +227,8 @@ private slots:
             QFAIL("constructed on a null connection");
         } catch (const EInvalidOperation &e) {
             QCOMPARE(e.message(),
-                     QStringLiteral("Connection cannot be nil.  Make sure the connection has been opened."));
+                     QStringLiteral(
+                         "Connection cannot be nil.  Make sure the connection has been opened."));
         }
     }
 
@@ -215,14 +237,15 @@ private slots:
         test::TavoServerProcess doomed;
         QVERIFY(doomed.start());
         auto conn = std::make_unique<TDBXConnection>();
-        conn->open(QStringLiteral("127.0.0.1"), doomed.port(), params(QStringLiteral("61961801IZVYKDSQ")),
-                   ConnectTimeouts{2000, 3000});
+        conn->open(QStringLiteral("127.0.0.1"), doomed.port(),
+                   params(QStringLiteral("61961801IZVYKDSQ")), ConnectTimeouts{2000, 3000});
         TdtmPrincipalClient principal(conn.get());
         QVERIFY(principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
         doomed.kill();
         QElapsedTimer t;
         t.start();
-        QVERIFY_THROWS_EXCEPTION(EDBXError, principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+        QVERIFY_THROWS_EXCEPTION(EDBXError,
+                                 principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
         QVERIFY(t.elapsed() < 3500);
         QVERIFY(!conn->isOpen());
     }
@@ -234,11 +257,13 @@ private slots:
         peer.start();
         peer.waitReady();
         TDBXConnection conn;
-        conn.open(QStringLiteral("127.0.0.1"), peer.port, params(QStringLiteral("x")), ConnectTimeouts{2000, 3000});
+        conn.open(QStringLiteral("127.0.0.1"), peer.port, params(QStringLiteral("x")),
+                  ConnectTimeouts{2000, 3000});
         TdtmPrincipalClient principal(&conn);
         QElapsedTimer t;
         t.start();
-        QVERIFY_THROWS_EXCEPTION(EDBXError, principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+        QVERIFY_THROWS_EXCEPTION(EDBXError,
+                                 principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
         QVERIFY(t.elapsed() < 3500);
         peer.wait();
     }

@@ -9,8 +9,8 @@
 #include "boleto/AguardeP.h"
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
-#include "shared/common/Exceptions.h"
 #include "platform/vcl/Application.h"
+#include "shared/common/Exceptions.h"
 #include "startup/Startup.h"
 
 #include <QApplication>
@@ -34,7 +34,8 @@ int storedBoletos(const QString &dbFile)
 {
     int n = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile-count"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile-count"));
         db.setDatabaseName(dbFile);
         if (db.open()) {
             QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM LANCAMENTO"), db);
@@ -85,7 +86,9 @@ class TestHostilePeer : public QObject
         {
             QFile ini(dir.filePath(QStringLiteral("quaro.ini")));
             if (ini.open(QIODevice::WriteOnly))
-                ini.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n").arg(port).toUtf8());
+                ini.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n")
+                              .arg(port)
+                              .toUtf8());
             return dir.path();
         }
     };
@@ -103,7 +106,8 @@ private slots:
         t.start();
         QCOMPARE(runStartup({QStringLiteral("1"), kEverydayCnpj}), 0);
         QVERIFY(relay.triggered());
-        QCOMPARE(desk.messages.texts(), (QStringList{QStringLiteral("O Servidor não está Ativo."), offlineMessage()}));
+        QCOMPARE(desk.messages.texts(),
+                 (QStringList{QStringLiteral("O Servidor não está Ativo."), offlineMessage()}));
         QVERIFY(t.elapsed() < 8000); // the connect time-out, not for ever
         QVERIFY(FConsDivTavo == nullptr);
     }
@@ -112,7 +116,8 @@ private slots:
     void faultDuringTheLookupIsAnErrorNotAHang()
     {
         QFETCH(Fault, fault);
-        test::HostileRelay relay(m_server.port(), fault, QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ"));
+        test::HostileRelay relay(m_server.port(), fault,
+                                 QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ"));
         Workstation desk(relay.port());
         TDM dm;
         QVERIFY(dm.ServidorAtivo);
@@ -140,11 +145,16 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<bool>("stored"); // whether the server got the request whole
-        QTest::newRow("request cut before the server") << Fault::Cut << "TdtmFinanceiro._GeraBoletoWEB" << false;
-        QTest::newRow("timestamp answer scrambled") << Fault::Corrupt << "TdtmFinanceiro._Consultas" << false;
-        QTest::newRow("debt number lost") << Fault::Truncate << "TdtmFinanceiro._GeraBoletoWEB" << true;
-        QTest::newRow("PDF answer scrambled") << Fault::Corrupt << "TdtmFinanceiro._RecuperaBoletoQUARO" << true;
-        QTest::newRow("PDF never comes") << Fault::Stall << "TdtmFinanceiro._RecuperaBoletoQUARO" << true;
+        QTest::newRow("request cut before the server")
+            << Fault::Cut << "TdtmFinanceiro._GeraBoletoWEB" << false;
+        QTest::newRow("timestamp answer scrambled")
+            << Fault::Corrupt << "TdtmFinanceiro._Consultas" << false;
+        QTest::newRow("debt number lost")
+            << Fault::Truncate << "TdtmFinanceiro._GeraBoletoWEB" << true;
+        QTest::newRow("PDF answer scrambled")
+            << Fault::Corrupt << "TdtmFinanceiro._RecuperaBoletoQUARO" << true;
+        QTest::newRow("PDF never comes")
+            << Fault::Stall << "TdtmFinanceiro._RecuperaBoletoQUARO" << true;
     }
 
     void faultDuringTheBoletoRequestLeavesNothingHalfDone()

@@ -1,12 +1,12 @@
 // Bad input to tavo-server: every case gets an error answer or a closed connection, the
 // server goes on serving other clients and stores nothing.
 #include "TavoServerProcess.h"
+#include "platform/dbx/DBXConnection.h"
+#include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
 #include "shared/dataset/DataPacket.h"
-#include "platform/dbx/DBXConnection.h"
 #include "shared/wire/Frame.h"
 #include "shared/wire/Messages.h"
-#include "proxies/UClassePrincipal.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -19,7 +19,10 @@ using namespace tavo;
 
 namespace {
 
-QByteArray frameOf(const QByteArray &json) { return encodeFrame(json); }
+QByteArray frameOf(const QByteArray &json)
+{
+    return encodeFrame(json);
+}
 
 QByteArray header(quint32 length)
 {
@@ -28,12 +31,12 @@ QByteArray header(quint32 length)
     return h;
 }
 
-const QByteArray kConnect = frameOf(
-    "{\"op\":\"connect\",\"params\":[[\"DriverName\",\"DataSnap\"],[\"DSAutentica\",\"61961801IZVYKDSQ\"]]}");
+const QByteArray kConnect = frameOf("{\"op\":\"connect\",\"params\":[[\"DriverName\",\"DataSnap\"],"
+                                    "[\"DSAutentica\",\"61961801IZVYKDSQ\"]]}");
 
 struct Outcome
 {
-    QString error;   // the error answer, if one came
+    QString error; // the error answer, if one came
     bool closed = false;
 };
 
@@ -121,22 +124,30 @@ private slots:
 
         QTest::newRow("garbage bytes") << false << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n")
                                        << "excede o limite" << true;
-        QTest::newRow("oversized frame") << true << header(200 * 1024 * 1024) + "{" << "excede o limite" << true;
+        QTest::newRow("oversized frame") << true << header(200 * 1024 * 1024) + "{"
+                                         << "excede o limite" << true;
         QTest::newRow("empty frame") << true << header(0) << "Mensagem vazia" << true;
-        QTest::newRow("truncated JSON") << true << frameOf("{\"op\":\"prepare\",\"text\":\"TdtmFin")
-                                        << "JSON inválido" << true;
-        QTest::newRow("JSON of the wrong shape") << true << frameOf("[1,2,3]") << "Mensagem malformada" << true;
-        QTest::newRow("unknown operation") << true << frameOf("{\"op\":\"drop\"}") << "Operação desconhecida" << true;
-        QTest::newRow("call before connect") << false << frameOf("{\"op\":\"prepare\",\"text\":\"TdtmFinanceiro._Consultas\"}")
-                                             << "Conexão não autenticada" << true;
-        QTest::newRow("wrong access code") << false
+        QTest::newRow("truncated JSON")
+            << true << frameOf("{\"op\":\"prepare\",\"text\":\"TdtmFin") << "JSON inválido" << true;
+        QTest::newRow("JSON of the wrong shape")
+            << true << frameOf("[1,2,3]") << "Mensagem malformada" << true;
+        QTest::newRow("unknown operation")
+            << true << frameOf("{\"op\":\"drop\"}") << "Operação desconhecida" << true;
+        QTest::newRow("call before connect")
+            << false << frameOf("{\"op\":\"prepare\",\"text\":\"TdtmFinanceiro._Consultas\"}")
+            << "Conexão não autenticada" << true;
+        QTest::newRow("wrong access code")
+            << false
             << frameOf("{\"op\":\"connect\",\"params\":[[\"DSAutentica\",\"61961801IZVYKDSq\"]]}")
             << "Código de acesso inválido" << true;
-        QTest::newRow("unknown handle") << true << frameOf("{\"op\":\"execute\",\"handle\":999,\"values\":[]}")
-                                        << "não preparado" << false;
-        QTest::newRow("unknown method") << true << frameOf("{\"op\":\"prepare\",\"text\":\"TdtmFinanceiro._Nada\"}")
-                                        << "Método desconhecido" << false;
-        QTest::newRow("deep nesting") << true << frameOf(QByteArray(100000, '[')) << "JSON inválido" << true;
+        QTest::newRow("unknown handle")
+            << true << frameOf("{\"op\":\"execute\",\"handle\":999,\"values\":[]}")
+            << "não preparado" << false;
+        QTest::newRow("unknown method")
+            << true << frameOf("{\"op\":\"prepare\",\"text\":\"TdtmFinanceiro._Nada\"}")
+            << "Método desconhecido" << false;
+        QTest::newRow("deep nesting")
+            << true << frameOf(QByteArray(100000, '[')) << "JSON inválido" << true;
     }
 
     void badInputIsRefused()
@@ -151,7 +162,8 @@ private slots:
         // Still serving everybody else.
         TDBXConnection other;
         other.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                   {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}}, ConnectTimeouts{});
+                   {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                   ConnectTimeouts{});
         TdtmPrincipalClient principal(&other);
         QVERIFY(principal._LocalizaCNT_CNPJ(QStringLiteral("1"), QStringLiteral("11222333000181")));
     }
@@ -160,7 +172,8 @@ private slots:
     {
         TDBXConnection conn;
         conn.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}}, ConnectTimeouts{});
+                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                  ConnectTimeouts{});
         std::unique_ptr<TDBXCommand> cmd(conn.CreateCommand());
         cmd->Text = QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ");
         cmd->Prepare();
@@ -170,7 +183,8 @@ private slots:
             cmd->ExecuteUpdate();
             QFAIL("an integer where a string is declared was accepted");
         } catch (const EDBXError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("deve ser do tipo string")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("deve ser do tipo string")),
+                     qPrintable(e.message()));
         }
         // The connection goes on.
         cmd->Parameter(0).Value.SetWideString(QStringLiteral("1"));
@@ -184,7 +198,8 @@ private slots:
         QVERIFY(before >= 0);
         TDBXConnection conn;
         conn.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}}, ConnectTimeouts{});
+                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                  ConnectTimeouts{});
         TdtmFinanceiroClient fin(&conn);
         // Packets of the wrong layout, a text instead of a packet, and no packet at all.
         const QList<std::pair<QVariant, QVariant>> cases{
@@ -204,7 +219,8 @@ private slots:
     {
         TDBXConnection conn;
         conn.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}}, ConnectTimeouts{});
+                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                  ConnectTimeouts{});
         TdtmFinanceiroClient fin(&conn);
         QVERIFY_THROWS_EXCEPTION(EDBXError, fin._ExecDireto(QStringLiteral("DELETE FROM EMPRESA")));
         QVERIFY_THROWS_EXCEPTION(EDBXError, fin._Consultas(QStringLiteral("DELETE FROM EMPRESA")));
@@ -231,8 +247,10 @@ private slots:
         // Silent connections are closed after the idle time-out, and the server is free again.
         QVERIFY(a.waitForDisconnected(5000) || a.state() == QAbstractSocket::UnconnectedState);
         QVERIFY(b.waitForDisconnected(5000) || b.state() == QAbstractSocket::UnconnectedState);
-        QTRY_VERIFY_WITH_TIMEOUT(exchange(small.port(), true, frameOf("{\"op\":\"close\",\"handle\":1}")).error.isEmpty(),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            exchange(small.port(), true, frameOf("{\"op\":\"close\",\"handle\":1}"))
+                .error.isEmpty(),
+            5000);
     }
 
     void aFrameTricklingInIsCutOff()

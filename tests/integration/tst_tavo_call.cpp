@@ -33,7 +33,8 @@ private:
         if (!p.waitForFinished(30000))
             p.kill();
         return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                   QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+                   QString::fromUtf8(p.readAllStandardOutput()),
+                   QString::fromUtf8(p.readAllStandardError())};
     }
     quint16 echoPort() const;
 
@@ -52,7 +53,9 @@ private slots:
 void TestTavoCall::initTestCase()
 {
     QVERIFY(!qEnvironmentVariableIsEmpty("TAVO_CALL_BIN"));
-    QVERIFY(m_server.start()); // the real server first: the echo server's start repoints TAVO_SERVER_BIN
+    QVERIFY(
+        m_server
+            .start()); // the real server first: the echo server's start repoints TAVO_SERVER_BIN
     QVERIFY(m_echo.start());
 }
 
@@ -67,10 +70,11 @@ void TestTavoCall::packetAsTable()
     QVERIFY(lines[1].startsWith(QLatin1String("-------  ")));
     QCOMPARE(lines[3], QStringLiteral("(1 linha)"));
     // Columns line up: each value starts under its field name; numbers to the right.
-    for (const auto &[field, value] : {std::pair{"NOME_EMP", "Município de Santa Aurora"},
-                                       std::pair{"CNPJ_EMP", "13.579.246/0001-01"},
-                                       std::pair{"UF_EMP", "MG"}})
-        QCOMPARE(lines[2].indexOf(QString::fromUtf8(value)), lines[0].indexOf(QLatin1String(field)));
+    for (const auto &[field, value] :
+         {std::pair{"NOME_EMP", "Município de Santa Aurora"},
+          std::pair{"CNPJ_EMP", "13.579.246/0001-01"}, std::pair{"UF_EMP", "MG"}})
+        QCOMPARE(lines[2].indexOf(QString::fromUtf8(value)),
+                 lines[0].indexOf(QLatin1String(field)));
     QVERIFY(lines[2].startsWith(QLatin1String("      1  ")));
 }
 
@@ -87,18 +91,24 @@ void TestTavoCall::packetAsJson()
         if (fields[i].toObject().value("name").toString() == QLatin1String("CNPJ_EMP"))
             cnpj = i;
     QVERIFY(cnpj >= 0);
-    QCOMPARE(packet.value("rows").toArray().at(0).toArray().at(cnpj).toString(), QStringLiteral("70.707.070/0001-60"));
+    QCOMPARE(packet.value("rows").toArray().at(0).toArray().at(cnpj).toString(),
+             QStringLiteral("70.707.070/0001-60"));
 }
 
 void TestTavoCall::scalars_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("out");
-    QTest::newRow("boolean") << QStringList{"TdtmPrincipal._LocalizaCNT_CNPJ", "1", "11.222.333/0001-81"} << "True\n";
-    QTest::newRow("string") << QStringList{"TdtmFrenteCaixa._ProximoDiaUtil", "1", "03/04/2026"} << "06/04/2026\n";
-    QTest::newRow("integer") << QStringList{"TdtmFinanceiro._CNPJTemDivida", "2", "88999000000198"} << "2\n";
-    QTest::newRow("JSON") << QStringList{"--json", "TdtmFinanceiro._EhFeriado", "1", "21/04/2026"}
-                          << "{\"inOut\":{},\"method\":\"TdtmFinanceiro._EhFeriado\",\"result\":true}\n";
+    QTest::newRow("boolean") << QStringList{"TdtmPrincipal._LocalizaCNT_CNPJ", "1",
+                                            "11.222.333/0001-81"}
+                             << "True\n";
+    QTest::newRow("string") << QStringList{"TdtmFrenteCaixa._ProximoDiaUtil", "1", "03/04/2026"}
+                            << "06/04/2026\n";
+    QTest::newRow("integer") << QStringList{"TdtmFinanceiro._CNPJTemDivida", "2", "88999000000198"}
+                             << "2\n";
+    QTest::newRow("JSON")
+        << QStringList{"--json", "TdtmFinanceiro._EhFeriado", "1", "21/04/2026"}
+        << "{\"inOut\":{},\"method\":\"TdtmFinanceiro._EhFeriado\",\"result\":true}\n";
 }
 
 void TestTavoCall::scalars()
@@ -115,16 +125,24 @@ void TestTavoCall::inOutAndExactValues()
 {
     // The echo server answers a string result with the last string sent (Barra) and
     // returns in/out strings as "echo:" + what it got.
-    Run r = run({"TdtmFinanceiro._RecuperaBoletoWEBFX", "1", "2", "3", "4", "5", "6", "-7", "816"}, echoPort());
+    Run r = run({"TdtmFinanceiro._RecuperaBoletoWEBFX", "1", "2", "3", "4", "5", "6", "-7", "816"},
+                echoPort());
     QCOMPARE(r.err, QString());
     QCOMPARE(r.out, QStringLiteral("816\nBarra = echo:816\n"));
 
     r = run({"--json", "TdtmPrincipal._AtualizaContribuinte", "null", "1001"}, echoPort());
-    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object().value("inOut").toObject().value("CodCNT").toString(),
+    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8())
+                 .object()
+                 .value("inOut")
+                 .toObject()
+                 .value("CodCNT")
+                 .toString(),
              QStringLiteral("echo:1001"));
 
     // Currency is read and printed exactly; the result is the last currency sent.
-    r = run({"TdtmFinanceiro._CalculaHonorarios", "1", "12345678.9999", "0", "0,5", "-12345678.9999"}, echoPort());
+    r = run(
+        {"TdtmFinanceiro._CalculaHonorarios", "1", "12345678.9999", "0", "0,5", "-12345678.9999"},
+        echoPort());
     QCOMPARE(r.out, QStringLiteral("-12345678.9999\n"));
     const QList<QJsonObject> calls = m_echo.takeCalls();
     QVERIFY(!calls.isEmpty());
@@ -143,22 +161,28 @@ void TestTavoCall::errors_data()
                                     << "método desconhecido: TdtmFinanceiro._Inexistente";
     QTest::newRow("too few arguments") << QStringList{"TdtmFinanceiro._CarregaEmpresa"} << true << 2
                                        << "recebe 1 argumento(s); foram dados 0";
-    QTest::newRow("too many arguments") << QStringList{"TdtmPrincipal._GetHorario", "x"} << true << 2
-                                        << "recebe 0 argumento(s); foram dados 1";
-    QTest::newRow("not an integer") << QStringList{"TdtmFinanceiro._EstornaBaixaTavo", "1", "2", "3", "4", "x"}
-                                    << true << 2 << "argumento 5 (TipoGuia, integer): \"x\" não é um inteiro";
+    QTest::newRow("too many arguments") << QStringList{"TdtmPrincipal._GetHorario", "x"} << true
+                                        << 2 << "recebe 0 argumento(s); foram dados 1";
+    QTest::newRow("not an integer")
+        << QStringList{"TdtmFinanceiro._EstornaBaixaTavo", "1", "2", "3", "4", "x"} << true << 2
+        << "argumento 5 (TipoGuia, integer): \"x\" não é um inteiro";
     QTest::newRow("currency with five decimals")
-        << QStringList{"TdtmFinanceiro._CalculaHonorarios", "1", "1.00001", "0", "0", "0"} << true << 2
-        << "argumento 2 (Valor, currency)";
+        << QStringList{"TdtmFinanceiro._CalculaHonorarios", "1", "1.00001", "0", "0", "0"} << true
+        << 2 << "argumento 2 (Valor, currency)";
     QTest::newRow("no method") << QStringList{} << true << 2 << "falta o método";
-    QTest::newRow("unknown option") << QStringList{"--bogus", "TdtmPrincipal._GetHorario"} << true << 2 << "bogus";
-    QTest::newRow("server error") << QStringList{"TdtmFinanceiro._CalculaHonorarios", "1", "1", "2", "3", "4"}
-                                  << true << 1 << "TdtmFinanceiro._CalculaHonorarios não está disponível";
-    QTest::newRow("refused write") << QStringList{"TdtmPrincipal._ExecDireto", "DELETE FROM EMPRESA"} << true << 1
-                                   << "TdtmPrincipal._ExecDireto não é permitido";
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus", "TdtmPrincipal._GetHorario"} << true << 2 << "bogus";
+    QTest::newRow("server error")
+        << QStringList{"TdtmFinanceiro._CalculaHonorarios", "1", "1", "2", "3", "4"} << true << 1
+        << "TdtmFinanceiro._CalculaHonorarios não está disponível";
+    QTest::newRow("refused write")
+        << QStringList{"TdtmPrincipal._ExecDireto", "DELETE FROM EMPRESA"} << true << 1
+        << "TdtmPrincipal._ExecDireto não é permitido";
     QTest::newRow("wrong access code")
-        << QStringList{"--access-code", "X", "TdtmPrincipal._GetHorario"} << true << 1 << "Código de acesso inválido";
-    QTest::newRow("no server") << QStringList{"TdtmPrincipal._GetHorario"} << false << 1 << "Não foi possível conectar";
+        << QStringList{"--access-code", "X", "TdtmPrincipal._GetHorario"} << true << 1
+        << "Código de acesso inválido";
+    QTest::newRow("no server") << QStringList{"TdtmPrincipal._GetHorario"} << false << 1
+                               << "Não foi possível conectar";
 }
 
 void TestTavoCall::errors()
@@ -188,7 +212,8 @@ void TestTavoCall::listAndHelp()
     QCOMPARE(lines.first(), QStringLiteral("TdtmFrenteCaixa._GetUsuario(Login: string): variant"));
     QVERIFY(lines.contains(QStringLiteral(
         "TdtmPrincipal._AtualizaContribuinte(vDados: variant, CodCNT: string (in/out)): integer")));
-    QCOMPARE(lines.last(), QStringLiteral("TdtmPrincipal._CarregaOFFLINE(tabela: string): variant"));
+    QCOMPARE(lines.last(),
+             QStringLiteral("TdtmPrincipal._CarregaOFFLINE(tabela: string): variant"));
 
     r = run({"--list", "--json"});
     QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().size(), 210);

@@ -1,9 +1,6 @@
 #include "FixedClock.h"
 
-FixedClock::FixedClock(const QDateTime &now)
-    : m_now(now), m_previous(tavo::Clock::install(this))
-{
-}
+FixedClock::FixedClock(const QDateTime &now) : m_now(now), m_previous(tavo::Clock::install(this)) {}
 
 FixedClock::~FixedClock()
 {

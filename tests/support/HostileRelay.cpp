@@ -90,7 +90,8 @@ struct HostileRelay::Private
             if (f.status != FrameParse::Ok || link->silent)
                 return;
             QByteArray frame = link->fromServer.left(f.frameSize);
-            const QString prepared = link->pendingPrepare.isEmpty() ? QString() : link->pendingPrepare.dequeue();
+            const QString prepared =
+                link->pendingPrepare.isEmpty() ? QString() : link->pendingPrepare.dequeue();
             if (!prepared.isEmpty()) {
                 try {
                     const Response r = decodeResponse(f.payload);
@@ -104,7 +105,8 @@ struct HostileRelay::Private
                 link->armed = false;
                 switch (fault) {
                 case Fault::Truncate:
-                    link->client->write(frame.left(kFrameHeaderSize + (frame.size() - kFrameHeaderSize) / 2));
+                    link->client->write(
+                        frame.left(kFrameHeaderSize + (frame.size() - kFrameHeaderSize) / 2));
                     link->client->flush();
                     drop(link);
                     return;
@@ -133,8 +135,10 @@ struct HostileRelay::Private
             link->client = client;
             link->upstream = new QTcpSocket(client);
             QObject::connect(client, &QObject::destroyed, [link] { delete link; });
-            QObject::connect(client, &QTcpSocket::readyRead, client, [this, link] { onClientBytes(link); });
-            QObject::connect(link->upstream, &QTcpSocket::readyRead, client, [this, link] { onServerBytes(link); });
+            QObject::connect(client, &QTcpSocket::readyRead, client,
+                             [this, link] { onClientBytes(link); });
+            QObject::connect(link->upstream, &QTcpSocket::readyRead, client,
+                             [this, link] { onServerBytes(link); });
             QObject::connect(client, &QTcpSocket::disconnected, client, [link] {
                 link->upstream->abort();
                 link->client->deleteLater();
@@ -163,7 +167,13 @@ HostileRelay::~HostileRelay()
     d->relay.reset(); // stops its thread before the state it uses goes
 }
 
-quint16 HostileRelay::port() const { return d->relay->port(); }
-bool HostileRelay::triggered() const { return d->fired.loadRelaxed() != 0; }
+quint16 HostileRelay::port() const
+{
+    return d->relay->port();
+}
+bool HostileRelay::triggered() const
+{
+    return d->fired.loadRelaxed() != 0;
+}
 
 } // namespace tavo::test

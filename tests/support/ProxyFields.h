@@ -11,20 +11,22 @@
 
 #define TAVO_TEST_PROXY_FIELD(C, Name, R, N, ...) std::pair{#Name, &C##Client::F##Name##Command},
 
-#define TAVO_TEST_PROXY_FIELDS(C, LIST) \
-    template <> \
-    struct ProxyFields<C##Client> \
-    { \
-        static constexpr std::array fields{LIST(TAVO_TEST_PROXY_FIELD)}; \
-        /* The command of a method by name; nullptr until its first call. */ \
-        static TDBXCommand *command(const C##Client &proxy, QStringView method) \
-        { \
-            for (const auto &[name, field] : fields) \
-                if (method == QLatin1String(name)) \
-                    return proxy.*field; \
-            return nullptr; \
-        } \
-        static const void *address(const C##Client &proxy, size_t i) { return &(proxy.*fields[i].second); } \
+#define TAVO_TEST_PROXY_FIELDS(C, LIST)                                                            \
+    template <> struct ProxyFields<C##Client>                                                      \
+    {                                                                                              \
+        static constexpr std::array fields{LIST(TAVO_TEST_PROXY_FIELD)};                           \
+        /* The command of a method by name; nullptr until its first call. */                       \
+        static TDBXCommand *command(const C##Client &proxy, QStringView method)                    \
+        {                                                                                          \
+            for (const auto &[name, field] : fields)                                               \
+                if (method == QLatin1String(name))                                                 \
+                    return proxy.*field;                                                           \
+            return nullptr;                                                                        \
+        }                                                                                          \
+        static const void *address(const C##Client &proxy, size_t i)                               \
+        {                                                                                          \
+            return &(proxy.*fields[i].second);                                                     \
+        }                                                                                          \
     };
 
 namespace tavo {

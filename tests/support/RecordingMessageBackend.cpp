@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-RecordingMessageBackend::RecordingMessageBackend()
-    : m_previous(tavo::MessageBackend::install(this))
+RecordingMessageBackend::RecordingMessageBackend() : m_previous(tavo::MessageBackend::install(this))
 {
 }
 
@@ -33,11 +32,16 @@ namespace {
 const char *kindName(tavo::MsgKind kind)
 {
     switch (kind) {
-    case tavo::MsgKind::Warning: return "Warning";
-    case tavo::MsgKind::Error: return "Error";
-    case tavo::MsgKind::Information: return "Information";
-    case tavo::MsgKind::Confirmation: return "Confirmation";
-    case tavo::MsgKind::Plain: return "Plain";
+    case tavo::MsgKind::Warning:
+        return "Warning";
+    case tavo::MsgKind::Error:
+        return "Error";
+    case tavo::MsgKind::Information:
+        return "Information";
+    case tavo::MsgKind::Confirmation:
+        return "Confirmation";
+    case tavo::MsgKind::Plain:
+        return "Plain";
     }
     return "?";
 }
@@ -46,18 +50,18 @@ const char *kindName(tavo::MsgKind kind)
 
 char *tavo::toString(const tavo::MessageRequest &request)
 {
-    const QString text = QStringLiteral("{%1, %2, caption \"%3\", text \"%4\", buttons 0x%5}")
-                             .arg(request.source == tavo::MsgSource::MsgComponent
-                                      ? QStringLiteral("msg")
-                                      : QStringLiteral("platform box"),
-                                  QString::fromLatin1(kindName(request.kind)), request.caption,
-                                  QString(request.text).replace(QLatin1Char('\r'), QLatin1String("\\r")),
-                                  QString::number(request.buttons.toInt(), 16));
+    const QString text =
+        QStringLiteral("{%1, %2, caption \"%3\", text \"%4\", buttons 0x%5}")
+            .arg(request.source == tavo::MsgSource::MsgComponent ? QStringLiteral("msg")
+                                                                 : QStringLiteral("platform box"),
+                 QString::fromLatin1(kindName(request.kind)), request.caption,
+                 QString(request.text).replace(QLatin1Char('\r'), QLatin1String("\\r")),
+                 QString::number(request.buttons.toInt(), 16));
     return qstrdup(text.toUtf8().constData());
 }
 
 bool tavo::operator==(const tavo::MessageRequest &a, const tavo::MessageRequest &b)
 {
-    return a.source == b.source && a.kind == b.kind && a.caption == b.caption && a.text == b.text
-           && a.buttons == b.buttons;
+    return a.source == b.source && a.kind == b.kind && a.caption == b.caption && a.text == b.text &&
+           a.buttons == b.buttons;
 }

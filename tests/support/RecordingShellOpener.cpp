@@ -1,9 +1,6 @@
 #include "RecordingShellOpener.h"
 
-RecordingShellOpener::RecordingShellOpener()
-    : m_previous(tavo::ShellOpener::install(this))
-{
-}
+RecordingShellOpener::RecordingShellOpener() : m_previous(tavo::ShellOpener::install(this)) {}
 
 RecordingShellOpener::~RecordingShellOpener()
 {

@@ -11,7 +11,8 @@ RelayThread::RelayThread(std::function<void(QTcpServer &)> accept)
         m_context,
         [this, accept = std::move(accept)] {
             m_server = new QTcpServer;
-            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this, accept] { accept(*m_server); });
+            QObject::connect(m_server, &QTcpServer::newConnection, m_server,
+                             [this, accept] { accept(*m_server); });
             m_server->listen(QHostAddress::LocalHost, 0);
             m_port = m_server->serverPort();
         },

@@ -17,7 +17,10 @@ QString serverBinary()
 
 TavoServerProcess::TavoServerProcess() = default;
 
-TavoServerProcess::~TavoServerProcess() { stop(); }
+TavoServerProcess::~TavoServerProcess()
+{
+    stop();
+}
 
 bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArgs)
 {
@@ -37,8 +40,8 @@ bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArg
     m_process->start(bin, QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                                       QStringLiteral("--port"), QStringLiteral("0"),
                                       QStringLiteral("--db"), m_dbFile,
-                                      QStringLiteral("--port-file"), portFile}
-                              + extraArgs);
+                                      QStringLiteral("--port-file"), portFile} +
+                              extraArgs);
     if (!m_process->waitForStarted(10000))
         return false;
     QDeadlineTimer deadline(30000);
@@ -92,7 +95,8 @@ void TavoServerProcess::writeClientIni(const QString &folder) const
 {
     QFile f(folder + QStringLiteral("/quaro.ini"));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n").arg(m_port).toUtf8());
+        f.write(
+            QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n").arg(m_port).toUtf8());
 }
 
 } // namespace tavo::test

@@ -21,8 +21,7 @@ namespace {
 class FrameReader
 {
 public:
-    template<typename F>
-    void feed(const QByteArray &bytes, F onFrame)
+    template <typename F> void feed(const QByteArray &bytes, F onFrame)
     {
         m_buffer += bytes;
         for (;;) {
@@ -145,7 +144,10 @@ WireRelay::~WireRelay()
     d->relay.reset(); // stops its thread before the state it writes to goes
 }
 
-quint16 WireRelay::port() const { return d->relay->port(); }
+quint16 WireRelay::port() const
+{
+    return d->relay->port();
+}
 
 QStringList WireRelay::executed() const
 {

@@ -55,7 +55,8 @@ BoletoDocument sampleDocument(int tipoGuia, int itemCount = 3, qint64 divida = 9
     return doc;
 }
 
-struct ToolResult {
+struct ToolResult
+{
     int exitCode = -1;
     QByteArray out;
 };
@@ -76,7 +77,8 @@ QString pdfText(const QString &path, int page = 0)
 {
     QStringList args;
     if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     args << path << QStringLiteral("-");
     return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), args).out).simplified();
 }
@@ -84,22 +86,23 @@ QString pdfText(const QString &path, int page = 0)
 // The bar code that a linha digitável stands for, rebuilt here without the library.
 QString barcodeOfLinha(const QString &linha)
 {
-    if (linha.size() == 48) {   // four blocks of 11 digits, each followed by its DV
+    if (linha.size() == 48) { // four blocks of 11 digits, each followed by its DV
         QString code;
         for (int i = 0; i < 4; ++i)
             code += linha.mid(i * 12, 11);
         return code;
     }
     // Bank slip: AAAC FFFFF d  FFFFFFFFFF d  FFFFFFFFFF d  K  UUUUVVVVVVVVVV
-    return linha.left(4) + linha.mid(32, 1) + linha.mid(33, 14) + linha.mid(4, 5) + linha.mid(10, 10)
-           + linha.mid(21, 10);
+    return linha.left(4) + linha.mid(32, 1) + linha.mid(33, 14) + linha.mid(4, 5) +
+           linha.mid(10, 10) + linha.mid(21, 10);
 }
 
-struct ItfRow {
+struct ItfRow
+{
     QString digits;
-    int firstBar = 0, lastBar = 0;   // pixel columns
-    int rightClear = 0;              // light pixels after the stop pattern
-    double narrow = 0, wide = 0;     // mean widths in pixels
+    int firstBar = 0, lastBar = 0; // pixel columns
+    int rightClear = 0;            // light pixels after the stop pattern
+    double narrow = 0, wide = 0;   // mean widths in pixels
 };
 
 // Decodes one pixel row as Interleaved 2 of 5 (start nnnn, pairs of digits in
@@ -138,8 +141,8 @@ ItfRow decodeItfRow(const QImage &image, int y)
     if (narrow < 1)
         return row;
     auto isWide = [&](int run) { return run > 2 * narrow; };
-    if (std::any_of(runs.begin(), runs.begin() + 4, isWide) || !isWide(runs[runs.size() - 3])
-        || isWide(runs[runs.size() - 2]) || isWide(runs[runs.size() - 1]))
+    if (std::any_of(runs.begin(), runs.begin() + 4, isWide) || !isWide(runs[runs.size() - 3]) ||
+        isWide(runs[runs.size() - 2]) || isWide(runs[runs.size() - 1]))
         return row;
 
     static const char *const patterns[10] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
@@ -176,7 +179,8 @@ ItfRow decodeItfRow(const QImage &image, int y)
 
 } // namespace
 
-class BoletoPdfTest : public QObject {
+class BoletoPdfTest : public QObject
+{
     Q_OBJECT
 
 private:
@@ -200,10 +204,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
 
     // The reader sees the linha digitável, the taxpayer and the total, and the file is sound.
     void textAndStructure_data() { addKinds(); }
@@ -247,9 +248,10 @@ private slots:
         QCOMPARE(boleto.linhaDigitavel.size(), linhaLength);
         const QString path = write(boleto.pdf, QStringLiteral("bars%1.pdf").arg(tipoGuia));
         const QString prefix = dir.filePath(QStringLiteral("bars%1").arg(tipoGuia));
-        const ToolResult raster = runTool(QStringLiteral("pdftoppm"),
-                                          {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
-                                           QStringLiteral("-singlefile"), path, prefix});
+        const ToolResult raster =
+            runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                     QStringLiteral("-singlefile"), path, prefix});
         QCOMPARE(raster.exitCode, 0);
         QImage page(prefix + QStringLiteral(".pgm"));
         QVERIFY(!page.isNull());
@@ -288,7 +290,8 @@ private slots:
         QCOMPARE(all.count(QStringLiteral("ISS - Serviços")), count);
         QCOMPARE(all.count(formatLinhaDigitavel(boleto.linhaDigitavel)), 1);
         const QString lastOf = QStringLiteral(" de ");
-        const int pages = all.section(QStringLiteral("Página 1 de "), 1).section(u' ', 0, 0).toInt();
+        const int pages =
+            all.section(QStringLiteral("Página 1 de "), 1).section(u' ', 0, 0).toInt();
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
         const QString lastPage = pdfText(path, pages);
         QVERIFY(lastPage.contains(formatLinhaDigitavel(boleto.linhaDigitavel)));
@@ -319,7 +322,8 @@ private slots:
         for (int i = 0; i < threads; ++i) {
             QVERIFY2(errors[i].isEmpty(), qPrintable(errors[i]));
             const QString path = write(results[i].pdf, QStringLiteral("thread%1.pdf").arg(i));
-            QCOMPARE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+            QCOMPARE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode,
+                     0);
             const QString text = pdfText(path);
             QVERIFY(text.contains(formatLinhaDigitavel(results[i].linhaDigitavel)));
             QVERIFY(text.contains(QString::number(1000 + i)));

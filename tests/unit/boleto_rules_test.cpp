@@ -62,7 +62,8 @@ QString withoutPosition(const QString &s, qsizetype pos)
 
 } // namespace
 
-class BoletoRulesTest : public QObject {
+class BoletoRulesTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -117,11 +118,16 @@ private slots:
     {
         QTest::addColumn<QString>("banco");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Banco do Brasil") << "001" << "001-9";
-        QTest::newRow("Santander") << "033" << "033-7";
-        QTest::newRow("Caixa") << "104" << "104-0";
-        QTest::newRow("Bradesco") << "237" << "237-2";
-        QTest::newRow("Itaú") << "341" << "341-7";
+        QTest::newRow("Banco do Brasil") << "001"
+                                         << "001-9";
+        QTest::newRow("Santander") << "033"
+                                   << "033-7";
+        QTest::newRow("Caixa") << "104"
+                               << "104-0";
+        QTest::newRow("Bradesco") << "237"
+                                  << "237-2";
+        QTest::newRow("Itaú") << "341"
+                              << "341-7";
     }
 
     void bankCodeDigit()
@@ -156,7 +162,8 @@ private slots:
 
     void dueDateFactorRejectsDatesWithoutFactor()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, tavo::boleto::dueDateFactor(QDate(2000, 7, 2)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 tavo::boleto::dueDateFactor(QDate(2000, 7, 2)));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, tavo::boleto::dueDateFactor(QDate()));
     }
 
@@ -167,16 +174,35 @@ private slots:
         QTest::addColumn<QString>("orgao");
         QTest::addColumn<qint64>("divida");
         QTest::addColumn<QDate>("vencimento");
-        QTest::addColumn<QString>("expectedHeadAndFree");   // bar code without its DV
-        QTest::newRow("mod10 sample") << '6' << qint64(47646) << "0457" << qint64(98765) << QDate(2025, 3, 10)
-                                      << "816" "00000047646" "0457" "20250310" "00000000000098765";
-        QTest::newRow("mod11 sample") << '8' << qint64(47646) << "0457" << qint64(98765) << QDate(2025, 3, 10)
-                                      << "818" "00000047646" "0457" "20250310" "00000000000098765";
-        QTest::newRow("zero value") << '6' << qint64(0) << "0001" << qint64(1) << QDate(2030, 12, 31)
-                                    << "816" "00000000000" "0001" "20301231" "00000000000000001";
+        QTest::addColumn<QString>("expectedHeadAndFree"); // bar code without its DV
+        QTest::newRow("mod10 sample")
+            << '6' << qint64(47646) << "0457" << qint64(98765) << QDate(2025, 3, 10)
+            << "816"
+               "00000047646"
+               "0457"
+               "20250310"
+               "00000000000098765";
+        QTest::newRow("mod11 sample")
+            << '8' << qint64(47646) << "0457" << qint64(98765) << QDate(2025, 3, 10)
+            << "818"
+               "00000047646"
+               "0457"
+               "20250310"
+               "00000000000098765";
+        QTest::newRow("zero value")
+            << '6' << qint64(0) << "0001" << qint64(1) << QDate(2030, 12, 31)
+            << "816"
+               "00000000000"
+               "0001"
+               "20301231"
+               "00000000000000001";
         QTest::newRow("largest value and debt") << '8' << qint64(99999999999) << "9999"
                                                 << qint64(99999999999999999) << QDate(2099, 1, 1)
-                                                << "818" "99999999999" "9999" "20990101" "99999999999999999";
+                                                << "818"
+                                                   "99999999999"
+                                                   "9999"
+                                                   "20990101"
+                                                   "99999999999999999";
     }
 
     void arrecadacaoLayout()
@@ -198,7 +224,8 @@ private slots:
         QCOMPARE(code.size(), 44);
         QCOMPARE(withoutPosition(code, 3), expectedHeadAndFree);
         const bool m10 = valueId == '6';
-        const int dv = m10 ? refMod10(expectedHeadAndFree) : refMod11Arrecadacao(expectedHeadAndFree);
+        const int dv =
+            m10 ? refMod10(expectedHeadAndFree) : refMod11Arrecadacao(expectedHeadAndFree);
         QCOMPARE(digitAt(code, 3), dv);
 
         const QString linha = arrecadacaoLinhaDigitavel(code);
@@ -206,10 +233,12 @@ private slots:
         for (int block = 0; block < 4; ++block) {
             const QString part = code.mid(block * 11, 11);
             QCOMPARE(linha.mid(block * 12, 11), part);
-            QCOMPARE(digitAt(linha, block * 12 + 11), m10 ? refMod10(part) : refMod11Arrecadacao(part));
+            QCOMPARE(digitAt(linha, block * 12 + 11),
+                     m10 ? refMod10(part) : refMod11Arrecadacao(part));
         }
         QVERIFY(QRegularExpression(QStringLiteral("^(\\d{11}-\\d ){3}\\d{11}-\\d$"))
-                    .match(formatLinhaDigitavel(linha)).hasMatch());
+                    .match(formatLinhaDigitavel(linha))
+                    .hasMatch());
     }
 
     // Over a run of values the modulo-11 general DV meets remainders 0, 1 and 10;
@@ -244,13 +273,29 @@ private slots:
         QTest::addColumn<QString>("nossoNumero");
         QTest::addColumn<QString>("expectedFactor");
         QTest::addColumn<QString>("expectedFree");
-        QTest::newRow("before the restart") << "001" << qint64(12345) << QDate(2025, 2, 21) << "1234" << "56789-0"
-                                            << "2025000123" << "9999" << "1234" "00567890" "0002025000123";
-        QTest::newRow("on the restart") << "341" << qint64(100) << QDate(2025, 2, 22) << "0001" << "1" << "1"
-                                        << "1000" << "0001" "00000001" "0000000000001";
-        QTest::newRow("punctuated, long") << "104" << qint64(9999999999) << QDate(2026, 1, 15) << "98.76"
-                                          << "1234567-8" << "9999999999999" << "1327"
-                                          << "9876" "12345678" "9999999999999";
+        QTest::newRow("before the restart")
+            << "001" << qint64(12345) << QDate(2025, 2, 21) << "1234"
+            << "56789-0"
+            << "2025000123"
+            << "9999"
+            << "1234"
+               "00567890"
+               "0002025000123";
+        QTest::newRow("on the restart") << "341" << qint64(100) << QDate(2025, 2, 22) << "0001"
+                                        << "1"
+                                        << "1"
+                                        << "1000"
+                                        << "0001"
+                                           "00000001"
+                                           "0000000000001";
+        QTest::newRow("punctuated, long")
+            << "104" << qint64(9999999999) << QDate(2026, 1, 15) << "98.76"
+            << "1234567-8"
+            << "9999999999999"
+            << "1327"
+            << "9876"
+               "12345678"
+               "9999999999999";
     }
 
     void bankLayout()
@@ -277,12 +322,15 @@ private slots:
         const QString f1 = banco + u'9' + expectedFree.left(5);
         const QString f2 = expectedFree.mid(5, 10);
         const QString f3 = expectedFree.mid(15, 10);
-        const QString expectedLinha = f1 + QString::number(refMod10(f1)) + f2 + QString::number(refMod10(f2)) + f3
-                                      + QString::number(refMod10(f3)) + code.at(4) + expectedFactor + value;
+        const QString expectedLinha =
+            f1 + QString::number(refMod10(f1)) + f2 + QString::number(refMod10(f2)) + f3 +
+            QString::number(refMod10(f3)) + code.at(4) + expectedFactor + value;
         const QString linha = bancoLinhaDigitavel(code);
         QCOMPARE(linha, expectedLinha);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d{5}\\.\\d{5} \\d{5}\\.\\d{6} \\d{5}\\.\\d{6} \\d \\d{14}$"))
-                    .match(formatLinhaDigitavel(linha)).hasMatch());
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^\\d{5}\\.\\d{5} \\d{5}\\.\\d{6} \\d{5}\\.\\d{6} \\d \\d{14}$"))
+                    .match(formatLinhaDigitavel(linha))
+                    .hasMatch());
     }
 
     void rejectsFieldsThatDoNotFit()
@@ -292,16 +340,19 @@ private slots:
         f.campoLivre = arrecadacaoCampoLivre(1, QDate(2025, 1, 1));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, arrecadacaoBarcode(f));
         f.orgao = QStringLiteral("0457");
-        f.cents = 100000000000;   // 12 digits
+        f.cents = 100000000000; // 12 digits
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, arrecadacaoBarcode(f));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, arrecadacaoCampoLivre(-1, QDate(2025, 1, 1)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 arrecadacaoCampoLivre(-1, QDate(2025, 1, 1)));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, arrecadacaoCampoLivre(1, QDate()));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, bancoCampoLivre("12345", "1", "1"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 bancoBarcode("001", 10000000000, QDate(2025, 3, 1), QString(25, u'0')));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument,
+            bancoBarcode("001", 10000000000, QDate(2025, 3, 1), QString(25, u'0')));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  bancoBarcode("0a1", 1, QDate(2025, 3, 1), QString(25, u'0')));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, formatLinhaDigitavel(QStringLiteral("123")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 formatLinhaDigitavel(QStringLiteral("123")));
     }
 
     void documentCodes_data()
@@ -331,7 +382,8 @@ private slots:
         const BoletoCodes codes = boletoCodes(doc);
         QCOMPARE(codes.totalCents, cents);
         QCOMPARE(codes.barcode44.mid(4, 11), QString::number(cents).rightJustified(11, u'0'));
-        QCOMPARE(codes.barcode44.right(25), QStringLiteral("20250310") + QString::number(57).rightJustified(17, u'0'));
+        QCOMPARE(codes.barcode44.right(25),
+                 QStringLiteral("20250310") + QString::number(57).rightJustified(17, u'0'));
 
         doc.tipoGuia = GuiaBanco;
         doc.banco = QStringLiteral("001");

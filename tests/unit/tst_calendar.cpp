@@ -23,9 +23,10 @@ private slots:
 void TestCalendar::easter_data()
 {
     QTest::addColumn<QDate>("easter");
-    for (const QDate &d : {QDate(1818, 3, 22), QDate(1943, 4, 25), QDate(2000, 4, 23), QDate(2008, 3, 23),
-                           QDate(2011, 4, 24), QDate(2019, 4, 21), QDate(2024, 3, 31), QDate(2025, 4, 20),
-                           QDate(2026, 4, 5), QDate(2038, 4, 25), QDate(2285, 3, 22)})
+    for (const QDate &d :
+         {QDate(1818, 3, 22), QDate(1943, 4, 25), QDate(2000, 4, 23), QDate(2008, 3, 23),
+          QDate(2011, 4, 24), QDate(2019, 4, 21), QDate(2024, 3, 31), QDate(2025, 4, 20),
+          QDate(2026, 4, 5), QDate(2038, 4, 25), QDate(2285, 3, 22)})
         QTest::newRow(qPrintable(d.toString(Qt::ISODate))) << d;
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 constexpr int kCommon = 43;
 
-template <typename Proxy>
-QStringList fieldNames()
+template <typename Proxy> QStringList fieldNames()
 {
     QStringList names;
     for (const auto &f : ProxyFields<Proxy>::fields)
@@ -37,8 +36,7 @@ QStringList catalogNames(const char *cls)
 }
 
 // Each command field lies after the previous one: the fields are declared in catalog order.
-template <typename Proxy>
-bool fieldsInDeclarationOrder()
+template <typename Proxy> bool fieldsInDeclarationOrder()
 {
     TDBXConnection connection; // never opened: constructing a proxy does not use it
     Proxy proxy(&connection);
@@ -71,15 +69,15 @@ void TestCatalogProxies::proxiesFollowCatalog_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<bool>("ordered");
-    QTest::newRow("TdtmFrenteCaixaClient") << "TdtmFrenteCaixa" << 94 << "_GetUsuario"
-                                           << fieldNames<TdtmFrenteCaixaClient>()
-                                           << fieldsInDeclarationOrder<TdtmFrenteCaixaClient>();
-    QTest::newRow("TdtmFinanceiroClient") << "TdtmFinanceiro" << 64 << "_CalculaHonorarios"
-                                          << fieldNames<TdtmFinanceiroClient>()
-                                          << fieldsInDeclarationOrder<TdtmFinanceiroClient>();
-    QTest::newRow("TdtmPrincipalClient") << "TdtmPrincipal" << 52 << "_VerificaTipodaCertidao"
-                                         << fieldNames<TdtmPrincipalClient>()
-                                         << fieldsInDeclarationOrder<TdtmPrincipalClient>();
+    QTest::newRow("TdtmFrenteCaixaClient")
+        << "TdtmFrenteCaixa" << 94 << "_GetUsuario" << fieldNames<TdtmFrenteCaixaClient>()
+        << fieldsInDeclarationOrder<TdtmFrenteCaixaClient>();
+    QTest::newRow("TdtmFinanceiroClient")
+        << "TdtmFinanceiro" << 64 << "_CalculaHonorarios" << fieldNames<TdtmFinanceiroClient>()
+        << fieldsInDeclarationOrder<TdtmFinanceiroClient>();
+    QTest::newRow("TdtmPrincipalClient")
+        << "TdtmPrincipal" << 52 << "_VerificaTipodaCertidao" << fieldNames<TdtmPrincipalClient>()
+        << fieldsInDeclarationOrder<TdtmPrincipalClient>();
 }
 
 void TestCatalogProxies::proxiesFollowCatalog()
@@ -105,7 +103,9 @@ void TestCatalogProxies::commonMethodsCloseEveryClass()
     QCOMPARE(serverMethods().size(), 210);
     QCOMPARE(caixa.size() + fin.size() + pri.size(), 210);
 
-    const auto common = [](const QList<const MethodInfo *> &methods) { return methods.mid(methods.size() - kCommon); };
+    const auto common = [](const QList<const MethodInfo *> &methods) {
+        return methods.mid(methods.size() - kCommon);
+    };
     const auto a = common(caixa), b = common(fin), c = common(pri);
     QCOMPARE(a.first()->methodName, QStringLiteral("sqlAuxAfterClose"));
     for (int i = 0; i < kCommon; ++i) {
@@ -132,7 +132,8 @@ void TestCatalogProxies::commonMethodsCloseEveryClass()
 
 void TestCatalogProxies::commandTexts()
 {
-    const QSet<QString> withoutUnderscore{"sqlAuxAfterClose", "sqlAuxBeforeOpen", "LiberaCurConnection"};
+    const QSet<QString> withoutUnderscore{"sqlAuxAfterClose", "sqlAuxBeforeOpen",
+                                          "LiberaCurConnection"};
     for (const MethodInfo &m : serverMethods()) {
         QCOMPARE(m.commandText, m.className + u'.' + m.methodName);
         QCOMPARE(findServerMethod(m.commandText), &m);
@@ -150,26 +151,43 @@ void TestCatalogProxies::rows_data()
     QTest::addColumn<QList<int>>("inOut");
     // s string, i integer, b boolean, d double, c currency, t date-time, v variant,
     // r dataset, j JSON array
-    QTest::newRow("no parameters, no result") << "TdtmPrincipal._ReconectarSGBD" << "" << QList<int>{};
-    QTest::newRow("result only") << "TdtmFrenteCaixa._GetCaixas" << "v" << QList<int>{};
-    QTest::newRow("date-time result") << "TdtmFinanceiro._GetHorario" << "t" << QList<int>{};
-    QTest::newRow("date-time parameter") << "TdtmPrincipal._Set_UltAtvSM" << "t" << QList<int>{};
-    QTest::newRow("dataset parameter") << "TdtmFrenteCaixa.sqlAuxBeforeOpen" << "r" << QList<int>{};
-    QTest::newRow("TipoGuia written as text") << "TdtmFinanceiro._RecuperaBoletoQUARO" << "ssssssv" << QList<int>{};
+    QTest::newRow("no parameters, no result") << "TdtmPrincipal._ReconectarSGBD"
+                                              << "" << QList<int>{};
+    QTest::newRow("result only") << "TdtmFrenteCaixa._GetCaixas"
+                                 << "v" << QList<int>{};
+    QTest::newRow("date-time result") << "TdtmFinanceiro._GetHorario"
+                                      << "t" << QList<int>{};
+    QTest::newRow("date-time parameter") << "TdtmPrincipal._Set_UltAtvSM"
+                                         << "t" << QList<int>{};
+    QTest::newRow("dataset parameter") << "TdtmFrenteCaixa.sqlAuxBeforeOpen"
+                                       << "r" << QList<int>{};
+    QTest::newRow("TipoGuia written as text") << "TdtmFinanceiro._RecuperaBoletoQUARO"
+                                              << "ssssssv" << QList<int>{};
     QTest::newRow("two in/out strings") << "TdtmFinanceiro._VerificaContribuintes"
                                         << "sssssssssssssssssb" << QList<int>{15, 16};
-    QTest::newRow("in/out Barra") << "TdtmFinanceiro._RecuperaBoletoWEBFX" << "ssssssiss" << QList<int>{7};
-    QTest::newRow("in/out CodCNT") << "TdtmPrincipal._AtualizaContribuinte" << "vsi" << QList<int>{1};
+    QTest::newRow("in/out Barra") << "TdtmFinanceiro._RecuperaBoletoWEBFX"
+                                  << "ssssssiss" << QList<int>{7};
+    QTest::newRow("in/out CodCNT") << "TdtmPrincipal._AtualizaContribuinte"
+                                   << "vsi" << QList<int>{1};
     QTest::newRow("eight integers, four strings, two doubles")
-        << "TdtmFinanceiro._ValoresAtualizacao" << "iiiiiiiissssddv" << QList<int>{};
-    QTest::newRow("thirteen mixed") << "TdtmFinanceiro._BaixaTavo" << "ssssiiiidddddi" << QList<int>{};
-    QTest::newRow("currency both ways") << "TdtmFinanceiro._CalculaHonorarios" << "sccccc" << QList<int>{};
+        << "TdtmFinanceiro._ValoresAtualizacao"
+        << "iiiiiiiissssddv" << QList<int>{};
+    QTest::newRow("thirteen mixed") << "TdtmFinanceiro._BaixaTavo"
+                                    << "ssssiiiidddddi" << QList<int>{};
+    QTest::newRow("currency both ways") << "TdtmFinanceiro._CalculaHonorarios"
+                                        << "sccccc" << QList<int>{};
     QTest::newRow("currency last of twelve") << "TdtmFrenteCaixa._CodigodebarraArrecadacao"
-                                             << "sssssssssssc" "s" << QList<int>{};
-    QTest::newRow("JSON array in") << "TdtmPrincipal._GeraDataSetJson" << "jv" << QList<int>{};
-    QTest::newRow("JSON array out") << "TdtmPrincipal._GeraJSON" << "vj" << QList<int>{};
-    QTest::newRow("double result") << "TdtmPrincipal._TaxaExpedienteDiversas" << "sssd" << QList<int>{};
-    QTest::newRow("variant and string") << "TdtmPrincipal._GeraCertidao" << "vss" << QList<int>{};
+                                             << "sssssssssssc"
+                                                "s"
+                                             << QList<int>{};
+    QTest::newRow("JSON array in") << "TdtmPrincipal._GeraDataSetJson"
+                                   << "jv" << QList<int>{};
+    QTest::newRow("JSON array out") << "TdtmPrincipal._GeraJSON"
+                                    << "vj" << QList<int>{};
+    QTest::newRow("double result") << "TdtmPrincipal._TaxaExpedienteDiversas"
+                                   << "sssd" << QList<int>{};
+    QTest::newRow("variant and string") << "TdtmPrincipal._GeraCertidao"
+                                        << "vss" << QList<int>{};
 }
 
 void TestCatalogProxies::rows()
@@ -178,9 +196,9 @@ void TestCatalogProxies::rows()
     QFETCH(QString, kinds);
     QFETCH(QList<int>, inOut);
     static const QHash<QChar, ValueKind> letters{
-        {u's', ValueKind::String},   {u'i', ValueKind::Integer},  {u'b', ValueKind::Boolean},
-        {u'd', ValueKind::Double},   {u'c', ValueKind::Currency}, {u't', ValueKind::DateTime},
-        {u'v', ValueKind::Variant},  {u'r', ValueKind::DataSet},  {u'j', ValueKind::JSONArray}};
+        {u's', ValueKind::String},  {u'i', ValueKind::Integer},  {u'b', ValueKind::Boolean},
+        {u'd', ValueKind::Double},  {u'c', ValueKind::Currency}, {u't', ValueKind::DateTime},
+        {u'v', ValueKind::Variant}, {u'r', ValueKind::DataSet},  {u'j', ValueKind::JSONArray}};
     const MethodInfo *m = findServerMethod(command);
     QVERIFY(m);
     const bool hasResult = m->result != ValueKind::None;
@@ -189,7 +207,7 @@ void TestCatalogProxies::rows()
     for (int pos = 0; pos < kinds.size(); ++pos) {
         const ParamInfo &p = m->params[pos];
         QCOMPARE(p.kind, letters.value(kinds[pos]));
-        const ParamDirection expected = pos == m->paramCount ? ParamDirection::Return
+        const ParamDirection expected = pos == m->paramCount  ? ParamDirection::Return
                                         : inOut.contains(pos) ? ParamDirection::InOut
                                                               : ParamDirection::In;
         QCOMPARE(p.direction, expected);
@@ -200,7 +218,8 @@ void TestCatalogProxies::rows()
 
 void TestCatalogProxies::nullConnectionRefused()
 {
-    const QString message = QStringLiteral("Connection cannot be nil.  Make sure the connection has been opened.");
+    const QString message =
+        QStringLiteral("Connection cannot be nil.  Make sure the connection has been opened.");
     const std::function<void()> constructors[] = {
         [] { TdtmFrenteCaixaClient p(nullptr); },
         [] { TdtmFinanceiroClient p(nullptr, false); },

@@ -14,8 +14,10 @@ DataPacket debts()
                            {QStringLiteral("EXERCICIO"), FieldType::String, 4},
                            {QStringLiteral("PARCELA"), FieldType::Integer},
                            {QStringLiteral("VRTOTAL"), FieldType::Float}});
-    const QList<QVariantList> rows{{"S", "2020", 1, 10.0}, {"N", "2019", 2, 20.0},
-                                   {"S", "2019", 3, 30.0}, {"N", "2020", 4, 40.0}};
+    const QList<QVariantList> rows{{"S", "2020", 1, 10.0},
+                                   {"N", "2019", 2, 20.0},
+                                   {"S", "2019", 3, 30.0},
+                                   {"N", "2020", 4, 40.0}};
     for (const QVariantList &r : rows) {
         const int i = p.appendRow();
         for (int c = 0; c < r.size(); ++c)
@@ -58,7 +60,8 @@ private slots:
     {
         ClientDataSet ds;
         ds.addFieldDef(QStringLiteral("PARCELA"), FieldType::String, 4); // integer in the packet
-        ds.addFieldDef(QStringLiteral("exercicio"), FieldType::Integer);  // text in the packet, any case
+        ds.addFieldDef(QStringLiteral("exercicio"),
+                       FieldType::Integer); // text in the packet, any case
         ds.setData(debts());
         QCOMPARE(ds.fieldCount(), 2);
         QCOMPARE(ds.fieldByName(u"PARCELA").asString(), QStringLiteral("1"));
@@ -71,14 +74,21 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<QVariant>("in");
         QTest::addColumn<QVariant>("stored"); // invalid: must throw EConvertError
-        QTest::newRow("fixed char cut") << int(FieldType::FixedChar) << 3 << QVariant("ABCDE") << QVariant("ABC");
-        QTest::newRow("text holding an integer") << int(FieldType::Integer) << 0 << QVariant("57") << QVariant(57);
-        QTest::newRow("empty text into integer") << int(FieldType::Integer) << 0 << QVariant("") << QVariant();
-        QTest::newRow("letters into integer") << int(FieldType::Integer) << 0 << QVariant("5a") << QVariant();
-        QTest::newRow("null stays null") << int(FieldType::Integer) << 0 << QVariant() << QVariant();
-        QTest::newRow("date-time into date") << int(FieldType::Date) << 0
-            << QVariant(QDateTime(QDate(2026, 12, 12), QTime(15, 30))) << QVariant(QDate(2026, 12, 12));
-        QTest::newRow("31 February") << int(FieldType::Date) << 0 << QVariant("31/02/2025") << QVariant();
+        QTest::newRow("fixed char cut")
+            << int(FieldType::FixedChar) << 3 << QVariant("ABCDE") << QVariant("ABC");
+        QTest::newRow("text holding an integer")
+            << int(FieldType::Integer) << 0 << QVariant("57") << QVariant(57);
+        QTest::newRow("empty text into integer")
+            << int(FieldType::Integer) << 0 << QVariant("") << QVariant();
+        QTest::newRow("letters into integer")
+            << int(FieldType::Integer) << 0 << QVariant("5a") << QVariant();
+        QTest::newRow("null stays null")
+            << int(FieldType::Integer) << 0 << QVariant() << QVariant();
+        QTest::newRow("date-time into date")
+            << int(FieldType::Date) << 0 << QVariant(QDateTime(QDate(2026, 12, 12), QTime(15, 30)))
+            << QVariant(QDate(2026, 12, 12));
+        QTest::newRow("31 February")
+            << int(FieldType::Date) << 0 << QVariant("31/02/2025") << QVariant();
     }
 
     void assignmentsConvertOrFail()

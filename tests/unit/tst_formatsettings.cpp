@@ -11,8 +11,7 @@ using namespace tavo;
 class SeparatorsScope
 {
 public:
-    SeparatorsScope(QChar date, QChar decimal)
-        : m_saved(FormatSettings::global())
+    SeparatorsScope(QChar date, QChar decimal) : m_saved(FormatSettings::global())
     {
         FormatSettings::global().dateSeparator = date;
         FormatSettings::global().decimalSeparator = decimal;
@@ -227,7 +226,8 @@ void TestFormatSettings::dateTimeText()
              QDateTime(QDate(2025, 3, 5), QTime(14, 7)));
     QCOMPARE(tavo::strToDateTime(QStringLiteral("05/03/2025")),
              QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, tavo::strToDateTime(QStringLiteral("05/03/2025 25:00")));
+    QVERIFY_THROWS_EXCEPTION(EConvertError,
+                             tavo::strToDateTime(QStringLiteral("05/03/2025 25:00")));
 }
 
 void TestFormatSettings::serialDateTime_data()
@@ -240,8 +240,10 @@ void TestFormatSettings::serialDateTime_data()
     QTest::newRow("1900-01-01") << QDateTime(QDate(1900, 1, 1), QTime(0, 0)) << 2.0;
     QTest::newRow("2025-03-05 18:00") << QDateTime(QDate(2025, 3, 5), QTime(18, 0)) << 45721.75;
     // Before the epoch the whole part counts back while the fraction stays the time of day.
-    QTest::newRow("day before the epoch, 06:00") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
-    QTest::newRow("two days before, 18:00") << QDateTime(QDate(1899, 12, 28), QTime(18, 0)) << -2.75;
+    QTest::newRow("day before the epoch, 06:00")
+        << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+    QTest::newRow("two days before, 18:00")
+        << QDateTime(QDate(1899, 12, 28), QTime(18, 0)) << -2.75;
     QTest::newRow("day before, midnight") << QDateTime(QDate(1899, 12, 29), QTime(0, 0)) << -1.0;
 }
 

@@ -46,50 +46,80 @@ void TestIniFile::value_data()
     const std::optional<QString> absent;
     auto v = [](const char *text) { return std::optional<QString>(QString::fromUtf8(text)); };
 
-    QTest::newRow("plain") << QByteArray("[TAVO]\nServidor=srv1\n") << "TAVO" << "Servidor" << v("srv1");
-    QTest::newRow("names ignore case") << QByteArray("[tavo]\nSERVIDOR=srv1\n") << "TAVO" << "servidor" << v("srv1");
+    QTest::newRow("plain") << QByteArray("[TAVO]\nServidor=srv1\n") << "TAVO"
+                           << "Servidor" << v("srv1");
+    QTest::newRow("names ignore case") << QByteArray("[tavo]\nSERVIDOR=srv1\n") << "TAVO"
+                                       << "servidor" << v("srv1");
     QTest::newRow("blanks around names in the file")
-        << QByteArray("  [ TAVO ]  \n   Servidor   =srv1\n") << "TAVO" << "Servidor" << v("srv1");
+        << QByteArray("  [ TAVO ]  \n   Servidor   =srv1\n") << "TAVO"
+        << "Servidor" << v("srv1");
     QTest::newRow("blanks around names asked for")
-        << QByteArray("[TAVO]\nServidor=srv1\n") << " TAVO " << "\tServidor " << v("srv1");
+        << QByteArray("[TAVO]\nServidor=srv1\n") << " TAVO "
+        << "\tServidor " << v("srv1");
     QTest::newRow("blanks around the value")
-        << QByteArray("[TAVO]\nPORTACON=   3063  \t\n") << "TAVO" << "PORTACON" << v("3063");
-    QTest::newRow("double quotes") << QByteArray("[TAVO]\nServidor=\" srv 1 \"\n") << "TAVO" << "Servidor" << v(" srv 1 ");
-    QTest::newRow("single quotes") << QByteArray("[TAVO]\nServidor='srv1'\n") << "TAVO" << "Servidor" << v("srv1");
-    QTest::newRow("only one pair of quotes") << QByteArray("[TAVO]\nServidor=\"\"srv1\"\"\n") << "TAVO" << "Servidor" << v("\"srv1\"");
-    QTest::newRow("quotes that do not match") << QByteArray("[TAVO]\nServidor=\"srv1'\n") << "TAVO" << "Servidor" << v("\"srv1'");
-    QTest::newRow("a lone quote") << QByteArray("[TAVO]\nServidor=\"\n") << "TAVO" << "Servidor" << v("\"");
-    QTest::newRow("quoted blanks") << QByteArray("[TAVO]\nServidor=\"\"\n") << "TAVO" << "Servidor" << v("");
-    QTest::newRow("empty value is present") << QByteArray("[TAVO]\nServidor=\n") << "TAVO" << "Servidor" << v("");
-    QTest::newRow("blank value is present") << QByteArray("[TAVO]\nServidor=   \n") << "TAVO" << "Servidor" << v("");
-    QTest::newRow("equals sign inside the value") << QByteArray("[TAVO]\nServidor=a=b\n") << "TAVO" << "Servidor" << v("a=b");
-    QTest::newRow("line without equals sign") << QByteArray("[TAVO]\nServidor\n") << "TAVO" << "Servidor" << absent;
-    QTest::newRow("missing key") << QByteArray("[TAVO]\nPORTACON=1\n") << "TAVO" << "Servidor" << absent;
-    QTest::newRow("missing section") << QByteArray("[QUARO]\nServidor=srv1\n") << "TAVO" << "Servidor" << absent;
+        << QByteArray("[TAVO]\nPORTACON=   3063  \t\n") << "TAVO"
+        << "PORTACON" << v("3063");
+    QTest::newRow("double quotes") << QByteArray("[TAVO]\nServidor=\" srv 1 \"\n") << "TAVO"
+                                   << "Servidor" << v(" srv 1 ");
+    QTest::newRow("single quotes") << QByteArray("[TAVO]\nServidor='srv1'\n") << "TAVO"
+                                   << "Servidor" << v("srv1");
+    QTest::newRow("only one pair of quotes")
+        << QByteArray("[TAVO]\nServidor=\"\"srv1\"\"\n") << "TAVO"
+        << "Servidor" << v("\"srv1\"");
+    QTest::newRow("quotes that do not match") << QByteArray("[TAVO]\nServidor=\"srv1'\n") << "TAVO"
+                                              << "Servidor" << v("\"srv1'");
+    QTest::newRow("a lone quote") << QByteArray("[TAVO]\nServidor=\"\n") << "TAVO"
+                                  << "Servidor" << v("\"");
+    QTest::newRow("quoted blanks") << QByteArray("[TAVO]\nServidor=\"\"\n") << "TAVO"
+                                   << "Servidor" << v("");
+    QTest::newRow("empty value is present") << QByteArray("[TAVO]\nServidor=\n") << "TAVO"
+                                            << "Servidor" << v("");
+    QTest::newRow("blank value is present") << QByteArray("[TAVO]\nServidor=   \n") << "TAVO"
+                                            << "Servidor" << v("");
+    QTest::newRow("equals sign inside the value") << QByteArray("[TAVO]\nServidor=a=b\n") << "TAVO"
+                                                  << "Servidor" << v("a=b");
+    QTest::newRow("line without equals sign") << QByteArray("[TAVO]\nServidor\n") << "TAVO"
+                                              << "Servidor" << absent;
+    QTest::newRow("missing key") << QByteArray("[TAVO]\nPORTACON=1\n") << "TAVO"
+                                 << "Servidor" << absent;
+    QTest::newRow("missing section") << QByteArray("[QUARO]\nServidor=srv1\n") << "TAVO"
+                                     << "Servidor" << absent;
     QTest::newRow("key of another section")
-        << QByteArray("[QUARO]\nServidor=srv1\n[TAVO]\nPORTACON=1\n") << "TAVO" << "Servidor" << absent;
-    QTest::newRow("key before any section") << QByteArray("Servidor=srv1\n[TAVO]\n") << "TAVO" << "Servidor" << absent;
-    QTest::newRow("comment line")
-        << QByteArray("[TAVO]\n;Servidor=old\nServidor=new\n") << "TAVO" << "Servidor" << v("new");
-    QTest::newRow("commented-out key is absent") << QByteArray("[TAVO]\n; Servidor=old\n") << "TAVO" << "Servidor" << absent;
+        << QByteArray("[QUARO]\nServidor=srv1\n[TAVO]\nPORTACON=1\n") << "TAVO"
+        << "Servidor" << absent;
+    QTest::newRow("key before any section") << QByteArray("Servidor=srv1\n[TAVO]\n") << "TAVO"
+                                            << "Servidor" << absent;
+    QTest::newRow("comment line") << QByteArray("[TAVO]\n;Servidor=old\nServidor=new\n") << "TAVO"
+                                  << "Servidor" << v("new");
+    QTest::newRow("commented-out key is absent") << QByteArray("[TAVO]\n; Servidor=old\n") << "TAVO"
+                                                 << "Servidor" << absent;
     QTest::newRow("semicolon inside a value is kept")
-        << QByteArray("[TAVO]\nServidor=srv1 ; main\n") << "TAVO" << "Servidor" << v("srv1 ; main");
+        << QByteArray("[TAVO]\nServidor=srv1 ; main\n") << "TAVO"
+        << "Servidor" << v("srv1 ; main");
     QTest::newRow("repeated key: first wins")
-        << QByteArray("[TAVO]\nServidor=first\nServidor=second\n") << "TAVO" << "Servidor" << v("first");
+        << QByteArray("[TAVO]\nServidor=first\nServidor=second\n") << "TAVO"
+        << "Servidor" << v("first");
     QTest::newRow("repeated section: only the first is searched")
-        << QByteArray("[TAVO]\nPORTACON=1\n[TAVO]\nServidor=late\n") << "TAVO" << "Servidor" << absent;
+        << QByteArray("[TAVO]\nPORTACON=1\n[TAVO]\nServidor=late\n") << "TAVO"
+        << "Servidor" << absent;
     QTest::newRow("repeated section: first value wins")
-        << QByteArray("[TAVO]\nServidor=first\n[tavo]\nServidor=second\n") << "TAVO" << "Servidor" << v("first");
+        << QByteArray("[TAVO]\nServidor=first\n[tavo]\nServidor=second\n") << "TAVO"
+        << "Servidor" << v("first");
     QTest::newRow("header without closing bracket is no section")
-        << QByteArray("[QUARO]\nServidor=srv1\n[TAVO\nServidor=srv2\n") << "QUARO" << "Servidor" << v("srv1");
+        << QByteArray("[QUARO]\nServidor=srv1\n[TAVO\nServidor=srv2\n") << "QUARO"
+        << "Servidor" << v("srv1");
     QTest::newRow("text after the closing bracket")
-        << QByteArray("[TAVO] ; servidor\nServidor=srv1\n") << "TAVO" << "Servidor" << v("srv1");
+        << QByteArray("[TAVO] ; servidor\nServidor=srv1\n") << "TAVO"
+        << "Servidor" << v("srv1");
     QTest::newRow("CRLF line ends")
-        << QByteArray("[TAVO]\r\nServidor=srv1\r\nPORTACON=3063\r\n") << "TAVO" << "Servidor" << v("srv1");
-    QTest::newRow("CR line ends")
-        << QByteArray("[TAVO]\rServidor=srv1\rPORTACON=3063\r") << "TAVO" << "PORTACON" << v("3063");
-    QTest::newRow("no line end at the end") << QByteArray("[TAVO]\nServidor=srv1") << "TAVO" << "Servidor" << v("srv1");
-    QTest::newRow("empty file") << QByteArray() << "TAVO" << "Servidor" << absent;
+        << QByteArray("[TAVO]\r\nServidor=srv1\r\nPORTACON=3063\r\n") << "TAVO"
+        << "Servidor" << v("srv1");
+    QTest::newRow("CR line ends") << QByteArray("[TAVO]\rServidor=srv1\rPORTACON=3063\r") << "TAVO"
+                                  << "PORTACON" << v("3063");
+    QTest::newRow("no line end at the end") << QByteArray("[TAVO]\nServidor=srv1") << "TAVO"
+                                            << "Servidor" << v("srv1");
+    QTest::newRow("empty file") << QByteArray() << "TAVO"
+                                << "Servidor" << absent;
 }
 
 void TestIniFile::value()
@@ -137,8 +167,9 @@ void TestIniFile::missingFileReadsAsAbsent()
 {
     const IniFile ini(m_dir.filePath(QStringLiteral("nowhere/quaro.ini")));
     QCOMPARE(ini.value(QStringLiteral("TAVO"), QStringLiteral("Servidor")), std::nullopt);
-    QCOMPARE(ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QStringLiteral("x")),
-             QStringLiteral("x"));
+    QCOMPARE(
+        ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QStringLiteral("x")),
+        QStringLiteral("x"));
 }
 
 void TestIniFile::valueIsCutAt2047Characters()
@@ -157,12 +188,14 @@ void TestIniFile::valueIsCutAt2047Characters()
 void TestIniFile::readStringFallsBackOnlyWhenAbsent()
 {
     const IniFile ini(write("[QUARO]\nServidor=srv1\n[TAVO]\nServidor=\n"));
-    const QString quaro = ini.readString(QStringLiteral("QUARO"), QStringLiteral("Servidor"), QString());
+    const QString quaro =
+        ini.readString(QStringLiteral("QUARO"), QStringLiteral("Servidor"), QString());
     QCOMPARE(quaro, QStringLiteral("srv1"));
     // Present but empty: the empty text, not the fallback.
     QCOMPARE(ini.readString(QStringLiteral("TAVO"), QStringLiteral("Servidor"), quaro), QString());
-    QCOMPARE(ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QStringLiteral("none")),
-             QStringLiteral("none"));
+    QCOMPARE(
+        ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QStringLiteral("none")),
+        QStringLiteral("none"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

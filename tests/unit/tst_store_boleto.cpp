@@ -57,11 +57,12 @@ DataPacket items(int empresa, const DataPacket &debts, const QList<ItemKey> &key
         const int r = its.appendRow();
         int source = -1;
         for (int d = 0; d < debts.rowCount(); ++d)
-            if (debts.value(d, debts.indexOf(u"DIVIDA")).toInt() == k.debt
-                && debts.value(d, debts.indexOf(u"PARCELA")).toInt() == k.installment)
+            if (debts.value(d, debts.indexOf(u"DIVIDA")).toInt() == k.debt &&
+                debts.value(d, debts.indexOf(u"PARCELA")).toInt() == k.installment)
                 source = d;
         auto from = [&](const char *f) {
-            return source < 0 ? QVariant(1.0) : debts.value(source, debts.indexOf(QString::fromLatin1(f)));
+            return source < 0 ? QVariant(1.0)
+                              : debts.value(source, debts.indexOf(QString::fromLatin1(f)));
         };
         set(its, r, "COD_EMP_ITS", empresa);
         set(its, r, "COD_DIV_ITS", QString::number(k.debt));
@@ -83,8 +84,10 @@ DataPacket items(int empresa, const DataPacket &debts, const QList<ItemKey> &key
         set(its, r, "ANO_ITS", source < 0 ? QVariant(2025) : from("EXERCICIO"));
         set(its, r, "COD_MOD_ITS", "5");
         set(its, r, "SITUACAO_ITS", 1);
-        for (const auto &[to, f] : {std::pair{"DESCOR_ITS", "VRDESCOPRINCIPAL"}, {"DESCOC_ITS", "VRDESCOCORRECAO"},
-                                     {"DESCOM_ITS", "VRDESCOMULTA"}, {"DESCOJ_ITS", "VRDESCOJUROS"}})
+        for (const auto &[to, f] : {std::pair{"DESCOR_ITS", "VRDESCOPRINCIPAL"},
+                                    {"DESCOC_ITS", "VRDESCOCORRECAO"},
+                                    {"DESCOM_ITS", "VRDESCOMULTA"},
+                                    {"DESCOJ_ITS", "VRDESCOJUROS"}})
             set(its, r, to, from(f));
     }
     return its;
@@ -130,8 +133,10 @@ class TestStoreBoleto : public QObject
 
     int count(const char *table)
     {
-        return m_store->consultas(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QLatin1String(table)))
-            .value(0, 0).toInt();
+        return m_store
+            ->consultas(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QLatin1String(table)))
+            .value(0, 0)
+            .toInt();
     }
     DataPacket everydayItems(const QList<ItemKey> &keys)
     {
@@ -159,22 +164,26 @@ private slots:
             QStringLiteral("SELECT * FROM LANCAMENTO WHERE BOLETO_DIV = %1").arg(number));
         QCOMPARE(storedLan.rowCount(), 1);
         for (const FieldDef &f : lancamentoLayout())
-            QVERIFY2(storedLan.value(0, storedLan.indexOf(f.name)) == lan.value(0, lan.indexOf(f.name)),
+            QVERIFY2(storedLan.value(0, storedLan.indexOf(f.name)) ==
+                         lan.value(0, lan.indexOf(f.name)),
                      qPrintable(f.name));
         const DataPacket storedIts = m_store->consultas(
-            QStringLiteral("SELECT * FROM LANCAMENTO_ITEM WHERE BOLETO_DIV = %1 ORDER BY ITEM").arg(number));
+            QStringLiteral("SELECT * FROM LANCAMENTO_ITEM WHERE BOLETO_DIV = %1 ORDER BY ITEM")
+                .arg(number));
         QCOMPARE(storedIts.rowCount(), 3);
         for (int r = 0; r < 3; ++r)
             for (const FieldDef &f : itensLayout())
-                QVERIFY2(storedIts.value(r, storedIts.indexOf(f.name)) == its.value(r, its.indexOf(f.name)),
+                QVERIFY2(storedIts.value(r, storedIts.indexOf(f.name)) ==
+                             its.value(r, its.indexOf(f.name)),
                          qPrintable(QStringLiteral("%1 row %2").arg(f.name).arg(r)));
     }
 
     void boletoRequestForTheDocument()
     {
         const DataPacket debts = m_store->recuperaPrcDivida("007", "7001", "5", kToday);
-        const int number = m_store->geraBoletoWeb(lancamento(7, "7001", "COOPERATIVA"),
-                                                  items(7, debts, {{70011, 1}, {70011, 2}}), kToday);
+        const int number =
+            m_store->geraBoletoWeb(lancamento(7, "7001", "COOPERATIVA"),
+                                   items(7, debts, {{70011, 1}, {70011, 2}}), kToday);
         QVERIFY(!m_store->boletoRequest("1", number)); // not company 1's
         QVERIFY(!m_store->boletoRequest("007", 123));
         const auto request = m_store->boletoRequest("007", number);
@@ -197,29 +206,44 @@ private slots:
         QCOMPARE(first.tipo, QStringLiteral("DO EXERCICIO"));
         QCOMPARE(first.dueDate, kToday.addDays(-10));
         QCOMPARE(first.total, debts.value(0, debts.indexOf(u"VRTOTAL")).toDouble());
-        QCOMPARE(request->total, debts.value(0, debts.indexOf(u"VRTOTAL")).toDouble()
-                                     + debts.value(1, debts.indexOf(u"VRTOTAL")).toDouble());
+        QCOMPARE(request->total, debts.value(0, debts.indexOf(u"VRTOTAL")).toDouble() +
+                                     debts.value(1, debts.indexOf(u"VRTOTAL")).toDouble());
     }
 
     void refusesAndStoresNothing_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("lançamento field missing") << "drop VENCI_LAN" << "falta o campo VENCI_LAN";
-        QTest::newRow("item field missing") << "drop TP_PAR_TS" << "falta o campo TP_PAR_TS";
-        QTest::newRow("TP_PAR_TS under the usual name") << "rename TP_PAR_TS" << "falta o campo TP_PAR_TS";
-        QTest::newRow("wrong kind") << "float COD_DIV_ITS" << "deveria ser do tipo integer";
-        QTest::newRow("date-time for a date") << "datetime DATA_LAN" << "deveria ser do tipo date";
-        QTest::newRow("no items") << "no items" << "nenhuma parcela";
-        QTest::newRow("two lançamentos") << "two lançamentos" << "um registro";
-        QTest::newRow("no due date") << "no due date" << "vencimento";
-        QTest::newRow("unknown installment after a good one") << "unknown" << "não existe";
-        QTest::newRow("paid installment") << "paid" << "já foi paga";
-        QTest::newRow("cancelled installment") << "cancelled" << "não está em aberto";
-        QTest::newRow("another registration's") << "foreign" << "não pertence ao cadastro 1001";
-        QTest::newRow("same installment twice") << "twice" << "mais de uma vez";
-        QTest::newRow("item of another company") << "other company item" << "não é da empresa";
-        QTest::newRow("unknown company") << "unknown company" << "empresa 5 não existe";
+        QTest::newRow("lançamento field missing") << "drop VENCI_LAN"
+                                                  << "falta o campo VENCI_LAN";
+        QTest::newRow("item field missing") << "drop TP_PAR_TS"
+                                            << "falta o campo TP_PAR_TS";
+        QTest::newRow("TP_PAR_TS under the usual name") << "rename TP_PAR_TS"
+                                                        << "falta o campo TP_PAR_TS";
+        QTest::newRow("wrong kind") << "float COD_DIV_ITS"
+                                    << "deveria ser do tipo integer";
+        QTest::newRow("date-time for a date") << "datetime DATA_LAN"
+                                              << "deveria ser do tipo date";
+        QTest::newRow("no items") << "no items"
+                                  << "nenhuma parcela";
+        QTest::newRow("two lançamentos") << "two lançamentos"
+                                         << "um registro";
+        QTest::newRow("no due date") << "no due date"
+                                     << "vencimento";
+        QTest::newRow("unknown installment after a good one") << "unknown"
+                                                              << "não existe";
+        QTest::newRow("paid installment") << "paid"
+                                          << "já foi paga";
+        QTest::newRow("cancelled installment") << "cancelled"
+                                               << "não está em aberto";
+        QTest::newRow("another registration's") << "foreign"
+                                                << "não pertence ao cadastro 1001";
+        QTest::newRow("same installment twice") << "twice"
+                                                << "mais de uma vez";
+        QTest::newRow("item of another company") << "other company item"
+                                                 << "não é da empresa";
+        QTest::newRow("unknown company") << "unknown company"
+                                         << "empresa 5 não existe";
     }
     void refusesAndStoresNothing()
     {
@@ -229,7 +253,8 @@ private slots:
         DataPacket its = everydayItems({{10011, 1}});
         const QString field = change.section(u' ', 1);
         if (change.startsWith(u"drop ")) {
-            (field.endsWith(u"_LAN") ? lan : its) = reshaped(field.endsWith(u"_LAN") ? lan : its, field, std::nullopt);
+            (field.endsWith(u"_LAN") ? lan : its) =
+                reshaped(field.endsWith(u"_LAN") ? lan : its, field, std::nullopt);
         } else if (change.startsWith(u"rename ")) {
             its = reshaped(its, field, std::nullopt, QStringLiteral("TP_PAR_ITS"));
         } else if (change.startsWith(u"float ")) {
@@ -267,7 +292,8 @@ private slots:
         } catch (const Exception &e) {
             message = e.message();
         }
-        QVERIFY2(message.startsWith(u"Boleto recusado") && message.contains(reason), qPrintable(message));
+        QVERIFY2(message.startsWith(u"Boleto recusado") && message.contains(reason),
+                 qPrintable(message));
         QCOMPARE(count("LANCAMENTO"), lancamentos);
         QCOMPARE(count("LANCAMENTO_ITEM"), itens);
     }
@@ -304,10 +330,14 @@ private slots:
         }
         QCOMPARE(all.size(), kThreads * kEach);
         QCOMPARE(count("LANCAMENTO"), before + kThreads * kEach);
-        QCOMPARE(m_store->consultas(QStringLiteral(
-                     "SELECT COUNT(*) FROM LANCAMENTO l WHERE (SELECT COUNT(*) FROM LANCAMENTO_ITEM i"
-                     " WHERE i.BOLETO_DIV = l.BOLETO_DIV) <> 3 AND l.COD_CAD_LAN = '6001'"))
-                     .value(0, 0).toInt(), 0);
+        QCOMPARE(m_store
+                     ->consultas(QStringLiteral(
+                         "SELECT COUNT(*) FROM LANCAMENTO l WHERE (SELECT COUNT(*) FROM "
+                         "LANCAMENTO_ITEM i"
+                         " WHERE i.BOLETO_DIV = l.BOLETO_DIV) <> 3 AND l.COD_CAD_LAN = '6001'"))
+                     .value(0, 0)
+                     .toInt(),
+                 0);
     }
 };
 

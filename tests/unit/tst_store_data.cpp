@@ -40,7 +40,8 @@ class TestStoreData : public QObject
 
     DataPacket debts(const char *empresa, const char *cadastro, const char *modulo = "5")
     {
-        return m_store->recuperaPrcDivida(QString::fromLatin1(empresa), QString::fromLatin1(cadastro),
+        return m_store->recuperaPrcDivida(QString::fromLatin1(empresa),
+                                          QString::fromLatin1(cadastro),
                                           QString::fromLatin1(modulo), kToday);
     }
 
@@ -98,17 +99,28 @@ private slots:
         QTest::addColumn<QString>("cnpj");
         QTest::addColumn<bool>("registered");
         QTest::addColumn<QString>("activeRegistrations");
-        QTest::newRow("everyday") << "1" << "11.222.333/0001-81" << true << "1001";
-        QTest::newRow("digits only") << "1" << "11222333000181" << true << "1001";
-        QTest::newRow("blanks and zeros") << "001" << " 11.222.333/0001-81 " << true << "1001";
-        QTest::newRow("several registrations") << "1" << "22.333.444/0001-81" << true << "2001,2002";
-        QTest::newRow("no active registration") << "1" << "33.444.555/0001-81" << true << "";
-        QTest::newRow("not registered") << "1" << "44.555.666/0001-81" << false << "";
-        QTest::newRow("other company's taxpayer") << "2" << "11.222.333/0001-81" << false << "";
-        QTest::newRow("company 2") << "2" << "88.999.000/0001-98" << true << "1001";
-        QTest::newRow("company 007") << "007" << "99.000.111/0001-65" << true << "7001";
-        QTest::newRow("no digits") << "1" << "abc" << false << "";
-        QTest::newRow("company not a number") << "x1" << "11.222.333/0001-81" << false << "";
+        QTest::newRow("everyday") << "1"
+                                  << "11.222.333/0001-81" << true << "1001";
+        QTest::newRow("digits only") << "1"
+                                     << "11222333000181" << true << "1001";
+        QTest::newRow("blanks and zeros") << "001"
+                                          << " 11.222.333/0001-81 " << true << "1001";
+        QTest::newRow("several registrations") << "1"
+                                               << "22.333.444/0001-81" << true << "2001,2002";
+        QTest::newRow("no active registration") << "1"
+                                                << "33.444.555/0001-81" << true << "";
+        QTest::newRow("not registered") << "1"
+                                        << "44.555.666/0001-81" << false << "";
+        QTest::newRow("other company's taxpayer") << "2"
+                                                  << "11.222.333/0001-81" << false << "";
+        QTest::newRow("company 2") << "2"
+                                   << "88.999.000/0001-98" << true << "1001";
+        QTest::newRow("company 007") << "007"
+                                     << "99.000.111/0001-65" << true << "7001";
+        QTest::newRow("no digits") << "1"
+                                   << "abc" << false << "";
+        QTest::newRow("company not a number") << "x1"
+                                              << "11.222.333/0001-81" << false << "";
     }
     void taxpayerLookup()
     {
@@ -141,20 +153,23 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, padraoGuia);
         const DataPacket company = m_store->carregaEmpresa(empresa);
-        for (const char *field : {"COD_EMP", "NOME_EMP", "CNPJ_EMP", "PADRAOGUIA_EMP", "FEBRABAN_EMP",
-                                  "BANCO_EMP", "AGENCIA_EMP", "CONTA_EMP"})
+        for (const char *field : {"COD_EMP", "NOME_EMP", "CNPJ_EMP", "PADRAOGUIA_EMP",
+                                  "FEBRABAN_EMP", "BANCO_EMP", "AGENCIA_EMP", "CONTA_EMP"})
             QVERIFY2(company.indexOf(QString::fromLatin1(field)) >= 0, field);
         if (code == 0) {
             QCOMPARE(company.rowCount(), 0);
             return;
         }
         QCOMPARE(company.rowCount(), 1);
-        auto text = [&](const char *f) { return company.value(0, company.indexOf(QString::fromLatin1(f))).toString(); };
+        auto text = [&](const char *f) {
+            return company.value(0, company.indexOf(QString::fromLatin1(f))).toString();
+        };
         QCOMPARE(company.value(0, company.indexOf(u"COD_EMP")).toInt(), code);
         QCOMPARE(text("PADRAOGUIA_EMP"), padraoGuia);
         QVERIFY(isValidCnpj(text("CNPJ_EMP")));
         QCOMPARE(text("CNPJ_EMP"), formatCnpj(text("CNPJ_EMP")));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}$")).match(text("FEBRABAN_EMP")).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^\\d{4}$")).match(text("FEBRABAN_EMP")).hasMatch());
         QVERIFY(!text("NOME_EMP").isEmpty());
         QVERIFY(!text("BANCO_EMP").isEmpty());
     }
@@ -167,14 +182,15 @@ private slots:
         for (const FieldDef &f : p.fields())
             layout << QStringLiteral("%1 %2 %3").arg(f.name, fieldTypeName(f.type)).arg(f.size);
         QCOMPARE(layout.join(u", "),
-                 QStringLiteral("MARCA string 1, VENC fixedchar 1, RECEITA string 60, EXERCICIO string 4, "
-                                "PARCELA integer 0, VENCIMENTO date 0, TIPO string 30, VRORIGINAL float 0, "
-                                "VRCORRECAO float 0, VRMULTA float 0, VRJUROS float 0, VRHONORARIOS float 0, "
-                                "VRDESCONTO float 0, VRTOTAL float 0, DIVIDA integer 0, CADASTRO string 25, "
-                                "TP integer 0, VRDESCOPRINCIPAL float 0, VRDESCOCORRECAO float 0, "
-                                "VRDESCOMULTA float 0, VRDESCOJUROS float 0, VRCUSTA float 0, "
-                                "VRACRESCIMO float 0, SEGUNDAVIA string 1, BLOQUEADA string 1, "
-                                "SIMPLESNACIONAL string 1"));
+                 QStringLiteral(
+                     "MARCA string 1, VENC fixedchar 1, RECEITA string 60, EXERCICIO string 4, "
+                     "PARCELA integer 0, VENCIMENTO date 0, TIPO string 30, VRORIGINAL float 0, "
+                     "VRCORRECAO float 0, VRMULTA float 0, VRJUROS float 0, VRHONORARIOS float 0, "
+                     "VRDESCONTO float 0, VRTOTAL float 0, DIVIDA integer 0, CADASTRO string 25, "
+                     "TP integer 0, VRDESCOPRINCIPAL float 0, VRDESCOCORRECAO float 0, "
+                     "VRDESCOMULTA float 0, VRDESCOJUROS float 0, VRCUSTA float 0, "
+                     "VRACRESCIMO float 0, SEGUNDAVIA string 1, BLOQUEADA string 1, "
+                     "SIMPLESNACIONAL string 1"));
     }
 
     void debtListOfEachDemoRegistration_data()
@@ -184,15 +200,51 @@ private slots:
         QTest::addColumn<QString>("modulo");
         QTest::addColumn<QString>("years");
         QTest::addColumn<QString>("dueState");
-        QTest::newRow("everyday") << "1" << "1001" << "5" << "2024,2025,2025,2025,2025,2025,2025" << "VVVVAAV";
-        QTest::newRow("everyday, module 1") << "1" << "1001" << "1" << "2025" << "A";
-        QTest::newRow("showcase") << "1" << "5001" << "5" << "2019,2019,2020,2019,2021,2022,2023,2025" << "VVVVVVVA";
-        QTest::newRow("several: store") << "1" << "2001" << "5" << "2024,2024" << "VV";
-        QTest::newRow("several: warehouse") << "1" << "2002" << "5" << "2025" << "A";
-        QTest::newRow("nothing open") << "1" << "4001" << "5" << "" << "";
-        QTest::newRow("company 2") << "2" << "1001" << "5" << "2024,2024,2025" << "VVA";
-        QTest::newRow("company 007") << "007" << "7001" << "5" << "2025,2025" << "VA";
-        QTest::newRow("unknown registration") << "1" << "9999" << "5" << "" << "";
+        QTest::newRow("everyday") << "1"
+                                  << "1001"
+                                  << "5"
+                                  << "2024,2025,2025,2025,2025,2025,2025"
+                                  << "VVVVAAV";
+        QTest::newRow("everyday, module 1") << "1"
+                                            << "1001"
+                                            << "1"
+                                            << "2025"
+                                            << "A";
+        QTest::newRow("showcase") << "1"
+                                  << "5001"
+                                  << "5"
+                                  << "2019,2019,2020,2019,2021,2022,2023,2025"
+                                  << "VVVVVVVA";
+        QTest::newRow("several: store") << "1"
+                                        << "2001"
+                                        << "5"
+                                        << "2024,2024"
+                                        << "VV";
+        QTest::newRow("several: warehouse") << "1"
+                                            << "2002"
+                                            << "5"
+                                            << "2025"
+                                            << "A";
+        QTest::newRow("nothing open") << "1"
+                                      << "4001"
+                                      << "5"
+                                      << ""
+                                      << "";
+        QTest::newRow("company 2") << "2"
+                                   << "1001"
+                                   << "5"
+                                   << "2024,2024,2025"
+                                   << "VVA";
+        QTest::newRow("company 007") << "007"
+                                     << "7001"
+                                     << "5"
+                                     << "2025,2025"
+                                     << "VA";
+        QTest::newRow("unknown registration") << "1"
+                                              << "9999"
+                                              << "5"
+                                              << ""
+                                              << "";
     }
     void debtListOfEachDemoRegistration()
     {
@@ -215,8 +267,8 @@ private slots:
         const DataPacket p = debts("1", "1001");
         QCOMPARE(p.value(3, DL_VENCIMENTO).toDate(), kToday); // due today: overdue on the client
         QCOMPARE(p.value(4, DL_VENCIMENTO).toDate(), kToday.addDays(30));
-        QVERIFY(p.isNull(6, DL_VENCIMENTO));                 // no due date
-        QCOMPARE(p.value(6, DL_VRTOTAL).toDouble(), 35.00);  // and no charges
+        QVERIFY(p.isNull(6, DL_VENCIMENTO));                // no due date
+        QCOMPARE(p.value(6, DL_VRTOTAL).toDouble(), 35.00); // and no charges
         // Stored as days from the day asked: the demo keeps its shape on any day.
         const QDate later = kToday.addDays(40);
         const DataPacket p2 = m_store->recuperaPrcDivida("1", "1001", "5", later);
@@ -227,14 +279,16 @@ private slots:
     void showcaseOddRows()
     {
         const DataPacket p = debts("1", "5001");
-        QCOMPARE(columnText(p, "TIPO"),
-                 QStringList({"DIVIDA ATIVA", " DIVIDA ATIVA ", "DIVIDA AJUIZADA", "divida ajuizada",
-                              "DIVIDA ATIVA", "DIVIDA ATIVA", "DIVIDA ATIVA", "DO EXERCICIO"}));
+        QCOMPARE(
+            columnText(p, "TIPO"),
+            QStringList({"DIVIDA ATIVA", " DIVIDA ATIVA ", "DIVIDA AJUIZADA", "divida ajuizada",
+                         "DIVIDA ATIVA", "DIVIDA ATIVA", "DIVIDA ATIVA", "DO EXERCICIO"}));
         QCOMPARE(columnText(p, "SIMPLESNACIONAL").join(QString()), QStringLiteral("NNNNSNSN"));
         QCOMPARE(columnText(p, "BLOQUEADA").join(QString()), QStringLiteral("NNNNNSSN"));
         QVERIFY(p.isNull(0, DL_VRCUSTA));
         QCOMPARE(p.value(2, DL_VRCUSTA).toDouble(), 85.0);
-        QCOMPARE(m_store->recuperaCntCnpj("1", "66.777.888/0001-81").value(0, 1).toString().size(), 70);
+        QCOMPARE(m_store->recuperaCntCnpj("1", "66.777.888/0001-81").value(0, 1).toString().size(),
+                 70);
     }
 
     // Amounts worked out by hand from docs/data.md for 15/06/2025 (index June 2025:
@@ -245,18 +299,24 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QList<double>>("expected"); // corr, fine, interest, fees, discount, total
         // 400.00 due 15/03/2019 (index 223.664226): 2284 days, 75 months late.
-        QTest::newRow("divida ativa 2019") << "5001" << 0 << QList<double>{118.52, 103.70, 388.89, 0, 0, 1011.11};
+        QTest::newRow("divida ativa 2019")
+            << "5001" << 0 << QList<double>{118.52, 103.70, 388.89, 0, 0, 1011.11};
         // 320.00 due 20/05/2020 (234.874993), judicial, costs 85.00, half off fine and interest.
-        QTest::newRow("ajuizada with relief") << "5001" << 2 << QList<double>{75.02, 79.00, 240.96, 71.50, 159.98, 711.50};
+        QTest::newRow("ajuizada with relief")
+            << "5001" << 2 << QList<double>{75.02, 79.00, 240.96, 71.50, 159.98, 711.50};
         // 150.00 due 10/09/2019 (228.060772), "divida ajuizada" in lower case, surcharge 15.00.
-        QTest::newRow("lower-case ajuizada") << "5001" << 3 << QList<double>{40.70, 38.14, 133.49, 36.23, 0, 413.56};
+        QTest::newRow("lower-case ajuizada")
+            << "5001" << 3 << QList<double>{40.70, 38.14, 133.49, 36.23, 0, 413.56};
         // 500.00 not yet due, 5% off the principal.
         QTest::newRow("not yet due") << "5001" << 7 << QList<double>{0, 0, 0, 0, 25.00, 475.00};
         // 250.00 due 31/05/2025 (288.780731): 15 days, 1 month.
-        QTest::newRow("15 days late") << "1001" << 2 << QList<double>{1.00, 12.42, 2.51, 0, 0, 265.93};
+        QTest::newRow("15 days late")
+            << "1001" << 2 << QList<double>{1.00, 12.42, 2.51, 0, 0, 265.93};
         // 180.00 due 15/02/2025 (286.197293): 120 days, 4 months.
-        QTest::newRow("120 days late") << "1001" << 0 << QList<double>{2.35, 36.47, 7.29, 0, 0, 226.11};
-        QTest::newRow("due today: no charges") << "1001" << 3 << QList<double>{0, 0, 0, 0, 0, 250.00};
+        QTest::newRow("120 days late")
+            << "1001" << 0 << QList<double>{2.35, 36.47, 7.29, 0, 0, 226.11};
+        QTest::newRow("due today: no charges")
+            << "1001" << 3 << QList<double>{0, 0, 0, 0, 0, 250.00};
     }
     void amountsOfKnownRows()
     {
@@ -265,7 +325,7 @@ private slots:
         QFETCH(QList<double>, expected);
         const DataPacket p = m_store->recuperaPrcDivida("1", cadastro, "5", kToday);
         const QList<double> got{amount(p, row, "VRCORRECAO"), amount(p, row, "VRMULTA"),
-                                amount(p, row, "VRJUROS"), amount(p, row, "VRHONORARIOS"),
+                                amount(p, row, "VRJUROS"),    amount(p, row, "VRHONORARIOS"),
                                 amount(p, row, "VRDESCONTO"), amount(p, row, "VRTOTAL")};
         QCOMPARE(got, expected);
     }
@@ -276,12 +336,15 @@ private slots:
         for (const char *cadastro : {"1001", "2001", "5001", "6001"}) {
             const DataPacket p = debts("1", cadastro);
             for (int r = 0; r < p.rowCount(); ++r) {
-                const double parts = amount(p, r, "VRORIGINAL") + amount(p, r, "VRCORRECAO")
-                    + amount(p, r, "VRMULTA") + amount(p, r, "VRJUROS") + amount(p, r, "VRHONORARIOS")
-                    + amount(p, r, "VRCUSTA") + amount(p, r, "VRACRESCIMO") - amount(p, r, "VRDESCONTO");
-                const double discounts = amount(p, r, "VRDESCOPRINCIPAL") + amount(p, r, "VRDESCOCORRECAO")
-                    + amount(p, r, "VRDESCOMULTA") + amount(p, r, "VRDESCOJUROS");
-                QVERIFY2(qAbs(parts - amount(p, r, "VRTOTAL")) < 0.005, qPrintable(QStringLiteral("%1 row %2").arg(cadastro).arg(r)));
+                const double parts = amount(p, r, "VRORIGINAL") + amount(p, r, "VRCORRECAO") +
+                                     amount(p, r, "VRMULTA") + amount(p, r, "VRJUROS") +
+                                     amount(p, r, "VRHONORARIOS") + amount(p, r, "VRCUSTA") +
+                                     amount(p, r, "VRACRESCIMO") - amount(p, r, "VRDESCONTO");
+                const double discounts =
+                    amount(p, r, "VRDESCOPRINCIPAL") + amount(p, r, "VRDESCOCORRECAO") +
+                    amount(p, r, "VRDESCOMULTA") + amount(p, r, "VRDESCOJUROS");
+                QVERIFY2(qAbs(parts - amount(p, r, "VRTOTAL")) < 0.005,
+                         qPrintable(QStringLiteral("%1 row %2").arg(cadastro).arg(r)));
                 QVERIFY(qAbs(discounts - amount(p, r, "VRDESCONTO")) < 0.005);
             }
         }
@@ -296,7 +359,8 @@ private slots:
         QCOMPARE(p.rowCount(), 5200);
         for (int r = 1; r < p.rowCount(); ++r) {
             const auto key = [&](int row) {
-                return std::tuple(p.value(row, DL_EXERCICIO).toInt(), p.value(row, DL_DIVIDA).toInt(),
+                return std::tuple(p.value(row, DL_EXERCICIO).toInt(),
+                                  p.value(row, DL_DIVIDA).toInt(),
                                   p.value(row, DL_PARCELA).toInt());
             };
             QVERIFY(key(r - 1) < key(r));

@@ -53,22 +53,38 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("insert") << "INSERT INTO EMPRESA (COD_EMP, NOME_EMP, CNPJ_EMP, PADRAOGUIA_EMP, FEBRABAN_EMP)"
-                                   " VALUES (99, 'X', 'X', 'F', '0000')" << "recusada";
-        QTest::newRow("update") << "UPDATE PARCELA SET SITUACAO = 'P'" << "recusada";
-        QTest::newRow("delete") << "DELETE FROM EMPRESA" << "recusada";
-        QTest::newRow("create") << "CREATE TABLE X (A INTEGER)" << "recusada";
-        QTest::newRow("create temp") << "CREATE TEMP TABLE X (A INTEGER)" << "recusada";
-        QTest::newRow("drop") << "DROP TABLE EMPRESA" << "recusada";
-        QTest::newRow("attach") << "ATTACH DATABASE ':memory:' AS other" << "recusada";
-        QTest::newRow("pragma user_version") << "PRAGMA user_version = 99" << "recusada";
-        QTest::newRow("pragma query_only off") << "PRAGMA query_only = OFF" << "recusada";
-        QTest::newRow("begin") << "BEGIN" << "recusada";
-        QTest::newRow("write with") << "WITH x AS (SELECT 1) DELETE FROM EMPRESA" << "recusada";
-        QTest::newRow("second statement") << "SELECT 1 AS A; DELETE FROM EMPRESA" << "única instrução";
-        QTest::newRow("two selects") << "SELECT 1 AS A; SELECT 2 AS B" << "única instrução";
-        QTest::newRow("nothing") << "  -- only a comment" << "vazia";
-        QTest::newRow("syntax error") << "SELEC 1" << "Erro na consulta";
+        QTest::newRow("insert")
+            << "INSERT INTO EMPRESA (COD_EMP, NOME_EMP, CNPJ_EMP, PADRAOGUIA_EMP, FEBRABAN_EMP)"
+               " VALUES (99, 'X', 'X', 'F', '0000')"
+            << "recusada";
+        QTest::newRow("update") << "UPDATE PARCELA SET SITUACAO = 'P'"
+                                << "recusada";
+        QTest::newRow("delete") << "DELETE FROM EMPRESA"
+                                << "recusada";
+        QTest::newRow("create") << "CREATE TABLE X (A INTEGER)"
+                                << "recusada";
+        QTest::newRow("create temp") << "CREATE TEMP TABLE X (A INTEGER)"
+                                     << "recusada";
+        QTest::newRow("drop") << "DROP TABLE EMPRESA"
+                              << "recusada";
+        QTest::newRow("attach") << "ATTACH DATABASE ':memory:' AS other"
+                                << "recusada";
+        QTest::newRow("pragma user_version") << "PRAGMA user_version = 99"
+                                             << "recusada";
+        QTest::newRow("pragma query_only off") << "PRAGMA query_only = OFF"
+                                               << "recusada";
+        QTest::newRow("begin") << "BEGIN"
+                               << "recusada";
+        QTest::newRow("write with") << "WITH x AS (SELECT 1) DELETE FROM EMPRESA"
+                                    << "recusada";
+        QTest::newRow("second statement") << "SELECT 1 AS A; DELETE FROM EMPRESA"
+                                          << "única instrução";
+        QTest::newRow("two selects") << "SELECT 1 AS A; SELECT 2 AS B"
+                                     << "única instrução";
+        QTest::newRow("nothing") << "  -- only a comment"
+                                 << "vazia";
+        QTest::newRow("syntax error") << "SELEC 1"
+                                      << "Erro na consulta";
     }
     void writesAreRefused()
     {
@@ -77,9 +93,9 @@ private slots:
         const QString message = failureOf(sql);
         QVERIFY2(message.contains(reason), qPrintable(message));
         // Nothing changed, and the connection still answers (and is still read-only).
-        const DataPacket p = m_store->consultas(QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM EMPRESA) AS E,"
-            " (SELECT COUNT(*) FROM PARCELA WHERE SITUACAO = 'P') AS PAGAS"));
+        const DataPacket p = m_store->consultas(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM EMPRESA) AS E,"
+                           " (SELECT COUNT(*) FROM PARCELA WHERE SITUACAO = 'P') AS PAGAS"));
         QCOMPARE(p.value(0, 0).toInt(), 3);
         QCOMPARE(p.value(0, 1).toInt(), 3);
         QVERIFY(failureOf(QStringLiteral("CREATE TEMP TABLE Y (A INTEGER)")).contains(u"recusada"));
@@ -97,21 +113,34 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("type");
         QTest::addColumn<QVariant>("first");
-        QTest::newRow("declared integer") << "SELECT COD_EMP FROM EMPRESA ORDER BY 1" << int(FieldType::Integer) << QVariant(1);
-        QTest::newRow("declared text") << "SELECT FEBRABAN_EMP FROM EMPRESA ORDER BY COD_EMP" << int(FieldType::String) << QVariant("0417");
-        QTest::newRow("declared real") << "SELECT VRORIGINAL FROM PARCELA WHERE COD_DIV = 10011" << int(FieldType::Float) << QVariant(180.0);
-        QTest::newRow("declared date") << "SELECT VENCIMENTO FROM PARCELA WHERE COD_DIV = 50011 ORDER BY PARCELA"
-                                       << int(FieldType::Date) << QVariant(QDate(2019, 3, 15));
-        QTest::newRow("declared real, null") << "SELECT VRCUSTA FROM PARCELA WHERE COD_DIV = 10011" << int(FieldType::Float) << QVariant();
-        QTest::newRow("expression integer") << "SELECT COUNT(*) AS N FROM EMPRESA" << int(FieldType::Integer) << QVariant(3);
-        QTest::newRow("beyond 32 bits") << "SELECT 3000000000 AS N" << int(FieldType::Float) << QVariant(3000000000.0);
-        QTest::newRow("expression real") << "SELECT 1.5 AS F" << int(FieldType::Float) << QVariant(1.5);
-        QTest::newRow("expression text") << "SELECT 'abc' AS T" << int(FieldType::String) << QVariant("abc");
-        QTest::newRow("bytes") << "SELECT x'00ff' AS B" << int(FieldType::Blob) << QVariant(QByteArray("\x00\xff", 2));
+        QTest::newRow("declared integer")
+            << "SELECT COD_EMP FROM EMPRESA ORDER BY 1" << int(FieldType::Integer) << QVariant(1);
+        QTest::newRow("declared text") << "SELECT FEBRABAN_EMP FROM EMPRESA ORDER BY COD_EMP"
+                                       << int(FieldType::String) << QVariant("0417");
+        QTest::newRow("declared real") << "SELECT VRORIGINAL FROM PARCELA WHERE COD_DIV = 10011"
+                                       << int(FieldType::Float) << QVariant(180.0);
+        QTest::newRow("declared date")
+            << "SELECT VENCIMENTO FROM PARCELA WHERE COD_DIV = 50011 ORDER BY PARCELA"
+            << int(FieldType::Date) << QVariant(QDate(2019, 3, 15));
+        QTest::newRow("declared real, null") << "SELECT VRCUSTA FROM PARCELA WHERE COD_DIV = 10011"
+                                             << int(FieldType::Float) << QVariant();
+        QTest::newRow("expression integer")
+            << "SELECT COUNT(*) AS N FROM EMPRESA" << int(FieldType::Integer) << QVariant(3);
+        QTest::newRow("beyond 32 bits")
+            << "SELECT 3000000000 AS N" << int(FieldType::Float) << QVariant(3000000000.0);
+        QTest::newRow("expression real")
+            << "SELECT 1.5 AS F" << int(FieldType::Float) << QVariant(1.5);
+        QTest::newRow("expression text")
+            << "SELECT 'abc' AS T" << int(FieldType::String) << QVariant("abc");
+        QTest::newRow("bytes") << "SELECT x'00ff' AS B" << int(FieldType::Blob)
+                               << QVariant(QByteArray("\x00\xff", 2));
         QTest::newRow("null") << "SELECT NULL AS N" << int(FieldType::String) << QVariant();
-        QTest::newRow("mixed") << "SELECT 1 AS M UNION ALL SELECT 'a'" << int(FieldType::String) << QVariant("1");
-        QTest::newRow("utc text to local") << "SELECT '2025-01-02 03:04:05' AS T" << int(FieldType::DateTime)
-                                           << QVariant(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc()).toLocalTime());
+        QTest::newRow("mixed") << "SELECT 1 AS M UNION ALL SELECT 'a'" << int(FieldType::String)
+                               << QVariant("1");
+        QTest::newRow("utc text to local")
+            << "SELECT '2025-01-02 03:04:05' AS T" << int(FieldType::DateTime)
+            << QVariant(
+                   QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc()).toLocalTime());
     }
     void columnKinds()
     {

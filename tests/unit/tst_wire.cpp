@@ -98,25 +98,27 @@ private slots:
         Request r;
         r.op = Request::Op::Execute;
         r.handle = 42;
-        r.values = {WireValue{ValueKind::String, QStringLiteral("ção")},
-                    WireValue{ValueKind::Integer, -7},
-                    WireValue{ValueKind::Boolean, true},
-                    WireValue{ValueKind::Double, 1e-300},
-                    WireValue{ValueKind::Currency, QVariant::fromValue(Currency{-9223372036854775807LL})},
-                    WireValue{ValueKind::DateTime, -1.25},
-                    WireValue{ValueKind::Variant, QVariant::fromValue(everyKind())},
-                    WireValue{ValueKind::Variant, QVariant(QByteArray("bytes"))},
-                    WireValue{ValueKind::Variant, QVariant()},
-                    WireValue{ValueKind::DataSet, QVariant::fromValue(everyKind())},
-                    WireValue{ValueKind::JSONArray, QJsonArray{1, QStringLiteral("a"), QJsonArray{}}},
-                    WireValue{ValueKind::String, QVariant()}};
+        r.values = {
+            WireValue{ValueKind::String, QStringLiteral("ção")},
+            WireValue{ValueKind::Integer, -7},
+            WireValue{ValueKind::Boolean, true},
+            WireValue{ValueKind::Double, 1e-300},
+            WireValue{ValueKind::Currency, QVariant::fromValue(Currency{-9223372036854775807LL})},
+            WireValue{ValueKind::DateTime, -1.25},
+            WireValue{ValueKind::Variant, QVariant::fromValue(everyKind())},
+            WireValue{ValueKind::Variant, QVariant(QByteArray("bytes"))},
+            WireValue{ValueKind::Variant, QVariant()},
+            WireValue{ValueKind::DataSet, QVariant::fromValue(everyKind())},
+            WireValue{ValueKind::JSONArray, QJsonArray{1, QStringLiteral("a"), QJsonArray{}}},
+            WireValue{ValueKind::String, QVariant()}};
         const Request back = decodeRequest(encodeRequest(r));
         QCOMPARE(back.handle, 42);
         QCOMPARE(back.values.size(), r.values.size());
         for (int i = 0; i < r.values.size(); ++i) {
             QCOMPARE(back.values[i].kind, r.values[i].kind);
             if (r.values[i].data.userType() == qMetaTypeId<DataPacket>())
-                QVERIFY(back.values[i].data.value<DataPacket>() == r.values[i].data.value<DataPacket>());
+                QVERIFY(back.values[i].data.value<DataPacket>() ==
+                        r.values[i].data.value<DataPacket>());
             else if (r.values[i].kind == ValueKind::Currency)
                 QCOMPARE(back.values[i].data.value<Currency>(), r.values[i].data.value<Currency>());
             else
@@ -129,14 +131,22 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("not JSON") << QByteArray("{\"fields\":[");
         QTest::newRow("no rows") << QByteArray("{\"fields\":[]}");
-        QTest::newRow("unknown type") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"money\"}],\"rows\":[]}");
-        QTest::newRow("short row") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[]]}");
-        QTest::newRow("text in integer") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[\"1\"]]}");
-        QTest::newRow("integer over 32 bits") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[4294967296]]}");
-        QTest::newRow("31 February") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"date\"}],\"rows\":[[\"2025-02-31\"]]}");
-        QTest::newRow("bad base64") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"blob\"}],\"rows\":[[\"@@@\"]]}");
-        QTest::newRow("negative size") << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"string\",\"size\":-1}],\"rows\":[]}");
-        QTest::newRow("nameless field") << QByteArray("{\"fields\":[{\"name\":\"\",\"type\":\"string\"}],\"rows\":[]}");
+        QTest::newRow("unknown type")
+            << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"money\"}],\"rows\":[]}");
+        QTest::newRow("short row")
+            << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[]]}");
+        QTest::newRow("text in integer") << QByteArray(
+            "{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[\"1\"]]}");
+        QTest::newRow("integer over 32 bits") << QByteArray(
+            "{\"fields\":[{\"name\":\"A\",\"type\":\"integer\"}],\"rows\":[[4294967296]]}");
+        QTest::newRow("31 February") << QByteArray(
+            "{\"fields\":[{\"name\":\"A\",\"type\":\"date\"}],\"rows\":[[\"2025-02-31\"]]}");
+        QTest::newRow("bad base64")
+            << QByteArray("{\"fields\":[{\"name\":\"A\",\"type\":\"blob\"}],\"rows\":[[\"@@@\"]]}");
+        QTest::newRow("negative size") << QByteArray(
+            "{\"fields\":[{\"name\":\"A\",\"type\":\"string\",\"size\":-1}],\"rows\":[]}");
+        QTest::newRow("nameless field")
+            << QByteArray("{\"fields\":[{\"name\":\"\",\"type\":\"string\"}],\"rows\":[]}");
     }
 
     void malformedPacketsAreRefused()
@@ -153,14 +163,18 @@ private slots:
         // A long mantissa with a large negative exponent once made the parser read outside
         // its table of powers (found by fuzzing the server's session).
         QTest::newRow("long mantissa, tiny exponent")
-            << QByteArray("5555503230.000777777777777778337777777777777771777777777777771e-377") << false << 0.0;
+            << QByteArray("5555503230.000777777777777778337777777777777771777777777777771e-377")
+            << false << 0.0;
         QTest::newRow("long mantissa, small exponent")
-            << QByteArray("5555503230.000777777777777778337777777777777771777777777777771e-300") << true
-            << 5.555503230000778e-291;
-        QTest::newRow("shortest round trip") << QByteArray("0.30000000000000004") << true << 0.1 + 0.2;
-        QTest::newRow("largest double") << QByteArray("1.7976931348623157e308") << true << 1.7976931348623157e308;
+            << QByteArray("5555503230.000777777777777778337777777777777771777777777777771e-300")
+            << true << 5.555503230000778e-291;
+        QTest::newRow("shortest round trip")
+            << QByteArray("0.30000000000000004") << true << 0.1 + 0.2;
+        QTest::newRow("largest double")
+            << QByteArray("1.7976931348623157e308") << true << 1.7976931348623157e308;
         QTest::newRow("beyond a double") << QByteArray("1e400") << false << 0.0;
-        QTest::newRow("integer beyond 64 bits") << QByteArray("123456789012345678901234567890") << true << 1.2345678901234568e29;
+        QTest::newRow("integer beyond 64 bits")
+            << QByteArray("123456789012345678901234567890") << true << 1.2345678901234568e29;
     }
 
     void numbersFromAPeerAreReadSafelyAndExactly()
@@ -168,7 +182,9 @@ private slots:
         QFETCH(QByteArray, number);
         QFETCH(bool, accepted);
         QFETCH(double, value);
-        const QByteArray json = "{\"op\":\"execute\",\"handle\":1,\"values\":[{\"k\":\"double\",\"v\":" + number + "}]}";
+        const QByteArray json =
+            "{\"op\":\"execute\",\"handle\":1,\"values\":[{\"k\":\"double\",\"v\":" + number +
+            "}]}";
         if (!accepted) {
             QVERIFY_THROWS_EXCEPTION(WireError, decodeRequest(json));
             return;

@@ -27,7 +27,8 @@ std::optional<Currency> parseCurrency(const QString &text)
 QDateTime parseDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    for (const char *format : {"dd/MM/yyyy HH:mm:ss.zzz", "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
+    for (const char *format :
+         {"dd/MM/yyyy HH:mm:ss.zzz", "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
         if (dt.isValid())
             return dt;
@@ -35,7 +36,8 @@ QDateTime parseDateTime(const QString &text)
     QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime(QDate::fromString(t, Qt::ISODate), QTime(0, 0));
-    return dt.isValid() ? QDateTime(dt.date(), dt.time()) : QDateTime(); // local, as the proxy takes it
+    return dt.isValid() ? QDateTime(dt.date(), dt.time())
+                        : QDateTime(); // local, as the proxy takes it
 }
 
 ArgumentParser::ArgumentParser(const MethodInfo &method, QStringList texts)
@@ -70,7 +72,10 @@ QByteArray ArgumentParser::jsonText(const QString &text) const
     return f.readAll();
 }
 
-QString ArgumentParser::readString() { return next(); }
+QString ArgumentParser::readString()
+{
+    return next();
+}
 
 int ArgumentParser::readInteger()
 {
@@ -144,7 +149,9 @@ QJsonArray *ArgumentParser::readJSONArray()
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(jsonText(t), &error);
     if (error.error != QJsonParseError::NoError)
-        fail(QStringLiteral("JSON inválido na posição %1: %2").arg(error.offset).arg(error.errorString()));
+        fail(QStringLiteral("JSON inválido na posição %1: %2")
+                 .arg(error.offset)
+                 .arg(error.errorString()));
     if (!doc.isArray())
         fail(QStringLiteral("o JSON deve ser um array"));
     m_arrays.push_back(std::make_unique<QJsonArray>(doc.array()));

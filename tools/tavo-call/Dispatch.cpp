@@ -18,25 +18,50 @@ enum class MethodId {
         TAVO_PRINCIPAL_METHODS(TAVO_CALL_ID)
 #undef TAVO_CALL_ID
 };
-static_assert(int(MethodId::TdtmPrincipal__CarregaOFFLINE) == 209, "one enumerator per catalog row");
+static_assert(int(MethodId::TdtmPrincipal__CarregaOFFLINE) == 209,
+              "one enumerator per catalog row");
 
 // The proxies, without instance ownership: what the parser made, it frees; what comes
 // back is copied and freed here.
 struct Proxies
 {
-    explicit Proxies(TDBXConnection *c) : TdtmFrenteCaixa(c, false), TdtmFinanceiro(c, false), TdtmPrincipal(c, false) {}
+    explicit Proxies(TDBXConnection *c)
+        : TdtmFrenteCaixa(c, false), TdtmFinanceiro(c, false), TdtmPrincipal(c, false)
+    {
+    }
     TdtmFrenteCaixaClient TdtmFrenteCaixa;
     TdtmFinanceiroClient TdtmFinanceiro;
     TdtmPrincipalClient TdtmPrincipal;
 };
 
-QVariant outValue(const QString &v) { return v; }
-QVariant outValue(int v) { return v; }
-QVariant outValue(bool v) { return v; }
-QVariant outValue(double v) { return v; }
-QVariant outValue(Currency v) { return QVariant::fromValue(v); }
-QVariant outValue(const QDateTime &v) { return v; }
-QVariant outValue(const QVariant &v) { return v; }
+QVariant outValue(const QString &v)
+{
+    return v;
+}
+QVariant outValue(int v)
+{
+    return v;
+}
+QVariant outValue(bool v)
+{
+    return v;
+}
+QVariant outValue(double v)
+{
+    return v;
+}
+QVariant outValue(Currency v)
+{
+    return QVariant::fromValue(v);
+}
+QVariant outValue(const QDateTime &v)
+{
+    return v;
+}
+QVariant outValue(const QVariant &v)
+{
+    return v;
+}
 QVariant outValue(QJsonArray *v)
 {
     const std::unique_ptr<QJsonArray> owned(v);
@@ -69,7 +94,7 @@ void collectInOut(CallResult &out, const MethodInfo &method, int pos, const T &v
 #define TAVO_CALL_READ(Dir, Kind, Name) parser.read##Kind()
 
 #define TAVO_CALL_INVOKE_None(C, Name) std::apply([&](auto &...a) { proxies.C.Name(a...); }, args);
-#define TAVO_CALL_INVOKE_RESULT(C, Name) \
+#define TAVO_CALL_INVOKE_RESULT(C, Name)                                                           \
     out.result.value = outValue(std::apply([&](auto &...a) { return proxies.C.Name(a...); }, args));
 #define TAVO_CALL_INVOKE_String TAVO_CALL_INVOKE_RESULT
 #define TAVO_CALL_INVOKE_Integer TAVO_CALL_INVOKE_RESULT
@@ -80,16 +105,22 @@ void collectInOut(CallResult &out, const MethodInfo &method, int pos, const T &v
 #define TAVO_CALL_INVOKE_Variant TAVO_CALL_INVOKE_RESULT
 #define TAVO_CALL_INVOKE_JSONArray TAVO_CALL_INVOKE_RESULT
 
-#define TAVO_CALL_CASE(C, Name, R, N, ...) \
-    case MethodId::C##_##Name: { \
-        [[maybe_unused]] ArgumentParser parser(method, texts); \
-        std::tuple<TAVO_LIST_##N(TAVO_CALL_TYPE, __VA_ARGS__)> args{TAVO_LIST_##N(TAVO_CALL_READ, __VA_ARGS__)}; \
-        TAVO_CALL_INVOKE_##R(C, Name) \
-        std::apply([&](const auto &...a) { [[maybe_unused]] int pos = 0; (collectInOut(out, method, pos++, a), ...); }, args); \
-        break; \
+#define TAVO_CALL_CASE(C, Name, R, N, ...)                                                         \
+    case MethodId::C##_##Name: {                                                                   \
+        [[maybe_unused]] ArgumentParser parser(method, texts);                                     \
+        std::tuple<TAVO_LIST_##N(TAVO_CALL_TYPE, __VA_ARGS__)> args{                               \
+            TAVO_LIST_##N(TAVO_CALL_READ, __VA_ARGS__)};                                           \
+        TAVO_CALL_INVOKE_##R(C, Name) std::apply(                                                  \
+            [&](const auto &...a) {                                                                \
+                [[maybe_unused]] int pos = 0;                                                      \
+                (collectInOut(out, method, pos++, a), ...);                                        \
+            },                                                                                     \
+            args);                                                                                 \
+        break;                                                                                     \
     }
 
-CallResult callThroughProxy(TDBXConnection &connection, const MethodInfo &method, const QStringList &texts)
+CallResult callThroughProxy(TDBXConnection &connection, const MethodInfo &method,
+                            const QStringList &texts)
 {
     if (texts.size() != method.paramCount)
         throw EBadArgument(QStringLiteral("%1 recebe %2 argumento(s); foram dados %3")
@@ -98,7 +129,8 @@ CallResult callThroughProxy(TDBXConnection &connection, const MethodInfo &method
                                .arg(texts.size()));
     const MethodInfo *row = findServerMethod(method.commandText);
     if (!row)
-        throw EBadArgument(QStringLiteral("%1 não é um método do catálogo").arg(method.commandText));
+        throw EBadArgument(
+            QStringLiteral("%1 não é um método do catálogo").arg(method.commandText));
     const qsizetype index = row - serverMethods().constData(); // the rows' order is MethodId's
 
     CallResult out;

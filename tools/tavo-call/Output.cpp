@@ -85,7 +85,9 @@ QString tableText(const DataPacket &packet)
     QString out = line(names, true) + rules.join(QStringLiteral("  ")) + u'\n';
     for (const QStringList &row : cells)
         out += line(row, false);
-    out += QStringLiteral("(%1 %2)\n").arg(packet.rowCount()).arg(packet.rowCount() == 1 ? "linha" : "linhas");
+    out += QStringLiteral("(%1 %2)\n")
+               .arg(packet.rowCount())
+               .arg(packet.rowCount() == 1 ? "linha" : "linhas");
     return out;
 }
 
@@ -105,7 +107,9 @@ QString valueText(const OutValue &v)
     case ValueKind::DateTime:
         return dateTimeText(v.value.toDateTime());
     case ValueKind::JSONArray:
-        return QString::fromUtf8(QJsonDocument(v.value.toJsonArray()).toJson(QJsonDocument::Indented)).trimmed();
+        return QString::fromUtf8(
+                   QJsonDocument(v.value.toJsonArray()).toJson(QJsonDocument::Indented))
+            .trimmed();
     default:
         if (v.value.typeId() == QMetaType::QDateTime)
             return dateTimeText(v.value.toDateTime());
@@ -135,13 +139,14 @@ QString signature(const MethodInfo &m)
     QStringList params;
     for (int i = 0; i < m.paramCount; ++i) {
         const ParamInfo &p = m.params[i];
-        params << QStringLiteral("%1: %2%3").arg(p.name, valueKindName(p.kind),
-                                                 p.direction == ParamDirection::InOut ? QStringLiteral(" (in/out)")
-                                                                                      : QString());
+        params << QStringLiteral("%1: %2%3")
+                      .arg(p.name, valueKindName(p.kind),
+                           p.direction == ParamDirection::InOut ? QStringLiteral(" (in/out)")
+                                                                : QString());
     }
-    return QStringLiteral("%1(%2): %3").arg(m.commandText, params.join(QStringLiteral(", ")),
-                                            m.result == ValueKind::None ? QStringLiteral("-")
-                                                                        : valueKindName(m.result));
+    return QStringLiteral("%1(%2): %3")
+        .arg(m.commandText, params.join(QStringLiteral(", ")),
+             m.result == ValueKind::None ? QStringLiteral("-") : valueKindName(m.result));
 }
 
 } // namespace
@@ -195,10 +200,12 @@ QByteArray catalogJson()
     for (const MethodInfo &m : serverMethods()) {
         QJsonArray params;
         for (const ParamInfo &p : m.params)
-            params.append(QJsonObject{{QStringLiteral("name"), p.name},
-                                      {QStringLiteral("kind"), valueKindName(p.kind)},
-                                      {QStringLiteral("direction"), paramDirectionName(p.direction)}});
-        methods.append(QJsonObject{{QStringLiteral("method"), m.commandText}, {QStringLiteral("params"), params}});
+            params.append(
+                QJsonObject{{QStringLiteral("name"), p.name},
+                            {QStringLiteral("kind"), valueKindName(p.kind)},
+                            {QStringLiteral("direction"), paramDirectionName(p.direction)}});
+        methods.append(QJsonObject{{QStringLiteral("method"), m.commandText},
+                                   {QStringLiteral("params"), params}});
     }
     return QJsonDocument(methods).toJson(QJsonDocument::Indented);
 }

@@ -24,7 +24,8 @@ void print(FILE *stream, const QByteArray &bytes)
 
 int usageError(const QString &message)
 {
-    print(stderr, QStringLiteral("tavo-call: %1\nUse --help para ver o uso.\n").arg(message).toUtf8());
+    print(stderr,
+          QStringLiteral("tavo-call: %1\nUse --help para ver o uso.\n").arg(message).toUtf8());
     return 2;
 }
 
@@ -41,24 +42,31 @@ int main(int argc, char **argv)
         "Exemplo: tavo-call --port 3063 TdtmFinanceiro._CarregaEmpresa 1\n\n"
         "Argumentos por tipo: inteiro -12; double 1.5; currency 12345678.9999 (até 4 decimais);\n"
         "date-time dd/mm/aaaa [hh:mm[:ss[.zzz]]] ou ISO 8601; variant null, um pacote de dados\n"
-        "em JSON ({\"fields\":...}) ou @arquivo, senão o próprio texto; dataset um pacote de dados;\n"
+        "em JSON ({\"fields\":...}) ou @arquivo, senão o próprio texto; dataset um pacote de "
+        "dados;\n"
         "JSON array [...] ou @arquivo."));
     parser.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Servidor (padrão 127.0.0.1)."),
+    const QCommandLineOption host(QStringLiteral("host"),
+                                  QStringLiteral("Servidor (padrão 127.0.0.1)."),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Porta (padrão 3063)."),
                                   QStringLiteral("P"), QStringLiteral("3063"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Resposta em JSON, para programas."));
-    const QCommandLineOption accessCode(QStringLiteral("access-code"),
-                                        QStringLiteral("Código de acesso (DSAutentica)."), QStringLiteral("X"),
-                                        QString::fromLatin1(kDefaultAccessCode));
-    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Lista o catálogo de métodos."));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Espera máxima por uma resposta, em ms (padrão 60000)."),
-                                     QStringLiteral("MS"), QStringLiteral("60000"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Resposta em JSON, para programas."));
+    const QCommandLineOption accessCode(
+        QStringLiteral("access-code"), QStringLiteral("Código de acesso (DSAutentica)."),
+        QStringLiteral("X"), QString::fromLatin1(kDefaultAccessCode));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("Lista o catálogo de métodos."));
+    const QCommandLineOption timeout(
+        QStringLiteral("timeout"),
+        QStringLiteral("Espera máxima por uma resposta, em ms (padrão 60000)."),
+        QStringLiteral("MS"), QStringLiteral("60000"));
     parser.addOptions({host, port, json, accessCode, list, timeout});
-    parser.addPositionalArgument(QStringLiteral("método"), QStringLiteral("Classe.Método, como em --list."));
-    parser.addPositionalArgument(QStringLiteral("argumentos"), QStringLiteral("Um por parâmetro, na ordem."),
+    parser.addPositionalArgument(QStringLiteral("método"),
+                                 QStringLiteral("Classe.Método, como em --list."));
+    parser.addPositionalArgument(QStringLiteral("argumentos"),
+                                 QStringLiteral("Um por parâmetro, na ordem."),
                                  QStringLiteral("[argumentos...]"));
     // Arguments such as "-7" belong to the method, not to us.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -86,7 +94,8 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("porta inválida: %1").arg(parser.value(port)));
     const int timeoutMs = parser.value(timeout).toInt(&ok);
     if (!ok || timeoutMs <= 0)
-        return usageError(QStringLiteral("tempo de espera inválido: %1").arg(parser.value(timeout)));
+        return usageError(
+            QStringLiteral("tempo de espera inválido: %1").arg(parser.value(timeout)));
     if (positional.size() != method->paramCount)
         return usageError(QStringLiteral("%1 recebe %2 argumento(s); foram dados %3")
                               .arg(method->commandText)

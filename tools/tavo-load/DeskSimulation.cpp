@@ -1,9 +1,9 @@
 #include "DeskSimulation.h"
 
-#include "shared/catalog/BoletoRequestLayouts.h"
-#include "shared/dataset/ClientDataSet.h"
 #include "platform/dbx/DBXConnection.h"
 #include "proxies/UClassePrincipal.h"
+#include "shared/catalog/BoletoRequestLayouts.h"
+#include "shared/dataset/ClientDataSet.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,7 +16,8 @@ namespace tavo::load {
 
 namespace {
 
-const QString kTimestampSql = QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE");
+const QString kTimestampSql =
+    QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE");
 
 void set(DataPacket &p, int row, const char *field, const QVariant &value)
 {
@@ -32,21 +33,24 @@ public:
     {
         if (!m_conn || !m_conn->isOpen())
             connect();
-        const Taxpayer &t = m_options.taxpayers[int(m_random.bounded(quint32(m_options.taxpayers.size())))];
+        const Taxpayer &t =
+            m_options.taxpayers[int(m_random.bounded(quint32(m_options.taxpayers.size())))];
 
         TdtmPrincipalClient principal(m_conn.get());
         if (!timed(report, [&] { return principal._LocalizaCNT_CNPJ(t.empresa, t.cnpj); }))
             throw std::runtime_error("CNPJ not found");
-        const DataPacket regs =
-            timed(report, [&] { return principal._RecuperaCNT_CNPJ(t.empresa, t.cnpj); }).value<DataPacket>();
+        const DataPacket regs = timed(report, [&] {
+                                    return principal._RecuperaCNT_CNPJ(t.empresa, t.cnpj);
+                                }).value<DataPacket>();
         if (regs.rowCount() == 0)
             throw std::runtime_error("no registration");
         const QString cadastro = regs.value(0, regs.indexOf(u"COD_CNT")).toString();
 
         TdtmFinanceiroClient fin(m_conn.get());
-        const DataPacket debts = timed(report, [&] {
-                                     return fin._RecuperaPRCDivida(t.empresa, cadastro, QStringLiteral("5"));
-                                 }).value<DataPacket>();
+        const DataPacket debts =
+            timed(report, [&] {
+                return fin._RecuperaPRCDivida(t.empresa, cadastro, QStringLiteral("5"));
+            }).value<DataPacket>();
         QList<int> eligible;
         const int sn = debts.indexOf(u"SIMPLESNACIONAL");
         for (int r = 0; r < debts.rowCount(); ++r)
@@ -116,14 +120,22 @@ public:
         const int divida = timed(report, [&] {
             return fin._GeraBoletoWEB(QVariant::fromValue(lan), QVariant::fromValue(its));
         });
-        report.journal << QStringLiteral("%1 %2 %3 %4").arg(divida).arg(empresa).arg(cadastro, keys.join(','));
-        const DataPacket company = timed(report, [&] { return fin._CarregaEmpresa(t.empresa); }).value<DataPacket>();
-        const int tipoGuia = company.rowCount() && company.value(0, company.indexOf(u"PADRAOGUIA_EMP")).toString() == u"F" ? 1 : 0;
-        const DataPacket boleto = timed(report, [&] {
-                                      return fin._RecuperaBoletoQUARO(t.empresa, QString(), QString::number(divida),
-                                                                      QString(), QStringLiteral("QUARO"), tipoGuia);
-                                  }).value<DataPacket>();
-        if (boleto.rowCount() != 1 || !boleto.value(0, boleto.indexOf(u"RELATORIO")).toByteArray().startsWith("%PDF"))
+        report.journal
+            << QStringLiteral("%1 %2 %3 %4").arg(divida).arg(empresa).arg(cadastro, keys.join(','));
+        const DataPacket company =
+            timed(report, [&] { return fin._CarregaEmpresa(t.empresa); }).value<DataPacket>();
+        const int tipoGuia =
+            company.rowCount() &&
+                    company.value(0, company.indexOf(u"PADRAOGUIA_EMP")).toString() == u"F"
+                ? 1
+                : 0;
+        const DataPacket boleto =
+            timed(report, [&] {
+                return fin._RecuperaBoletoQUARO(t.empresa, QString(), QString::number(divida),
+                                                QString(), QStringLiteral("QUARO"), tipoGuia);
+            }).value<DataPacket>();
+        if (boleto.rowCount() != 1 ||
+            !boleto.value(0, boleto.indexOf(u"RELATORIO")).toByteArray().startsWith("%PDF"))
             throw std::runtime_error("boleto without a PDF");
     }
 
@@ -142,12 +154,12 @@ private:
     {
         TdtmFinanceiroClient fin(m_conn.get());
         ClientDataSet ds;
-        ds.setData(timed(report, [&] { return fin._Consultas(kTimestampSql); }).value<DataPacket>());
+        ds.setData(
+            timed(report, [&] { return fin._Consultas(kTimestampSql); }).value<DataPacket>());
         return ds.fieldByName(u"DATABANCO").asDateTime();
     }
 
-    template<class F>
-    std::invoke_result_t<F> timed(DeskReport &report, F &&call)
+    template <class F> std::invoke_result_t<F> timed(DeskReport &report, F &&call)
     {
         QElapsedTimer t;
         t.start();
@@ -163,11 +175,13 @@ private:
 
 } // namespace
 
-DeskReport runDesk(const DeskOptions &options, int seed, const std::atomic<bool> &stop, int maxTransactions)
+DeskReport runDesk(const DeskOptions &options, int seed, const std::atomic<bool> &stop,
+                   int maxTransactions)
 {
     DeskReport report;
     Desk desk(options, seed);
-    while (!stop.load() && (maxTransactions <= 0 || report.transactions + report.failures < maxTransactions)) {
+    while (!stop.load() &&
+           (maxTransactions <= 0 || report.transactions + report.failures < maxTransactions)) {
         QElapsedTimer t;
         t.start();
         try {

@@ -21,8 +21,8 @@ struct DeskReport
     std::vector<double> transactionMs; // lookup + debt list + boleto
     int transactions = 0;
     int failures = 0;
-    QStringList errors;   // first few error texts
-    QStringList journal;  // "divida empresa cadastro div/parc/tp,..." per boleto received
+    QStringList errors;  // first few error texts
+    QStringList journal; // "divida empresa cadastro div/parc/tp,..." per boleto received
 };
 
 struct DeskOptions

@@ -28,8 +28,8 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
         QSet<qint64> seen;
         QSqlQuery lan(db), items(db);
         lan.prepare(QStringLiteral("SELECT COUNT(*) FROM LANCAMENTO WHERE BOLETO_DIV = ?"));
-        items.prepare(QStringLiteral(
-            "SELECT COD_DIV_ITS, PARCELA_ITS, TP_ITS FROM LANCAMENTO_ITEM WHERE BOLETO_DIV = ? ORDER BY ITEM"));
+        items.prepare(QStringLiteral("SELECT COD_DIV_ITS, PARCELA_ITS, TP_ITS FROM LANCAMENTO_ITEM "
+                                     "WHERE BOLETO_DIV = ? ORDER BY ITEM"));
         for (const QString &line : journal) {
             const QStringList parts = line.split(QLatin1Char(' '));
             if (parts.size() != 4)
@@ -49,8 +49,9 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
             items.exec();
             QStringList stored;
             while (items.next())
-                stored << QStringLiteral("%1/%2/%3").arg(items.value(0).toString(), items.value(1).toString(),
-                                                        items.value(2).toString());
+                stored << QStringLiteral("%1/%2/%3")
+                              .arg(items.value(0).toString(), items.value(1).toString(),
+                                   items.value(2).toString());
             if (stored.join(QLatin1Char(',')) != parts[3])
                 out.problems << QStringLiteral("boleto %1 has items %2, expected %3")
                                     .arg(divida)
@@ -58,14 +59,17 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
             else
                 ++out.acknowledged;
         }
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM LANCAMENTO l WHERE l.BOLETO_DIV > ? AND NOT EXISTS "
-                                 "(SELECT 1 FROM LANCAMENTO_ITEM i WHERE i.BOLETO_DIV = l.BOLETO_DIV)"));
+        q.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM LANCAMENTO l WHERE l.BOLETO_DIV > ? AND NOT EXISTS "
+            "(SELECT 1 FROM LANCAMENTO_ITEM i WHERE i.BOLETO_DIV = l.BOLETO_DIV)"));
         q.addBindValue(since);
         q.exec();
         if (q.next() && q.value(0).toInt() != 0)
-            out.problems << QStringLiteral("%1 boletos stored without items").arg(q.value(0).toInt());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM LANCAMENTO_ITEM i WHERE i.BOLETO_DIV > ? AND NOT EXISTS "
-                                 "(SELECT 1 FROM LANCAMENTO l WHERE l.BOLETO_DIV = i.BOLETO_DIV)"));
+            out.problems
+                << QStringLiteral("%1 boletos stored without items").arg(q.value(0).toInt());
+        q.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM LANCAMENTO_ITEM i WHERE i.BOLETO_DIV > ? AND NOT EXISTS "
+            "(SELECT 1 FROM LANCAMENTO l WHERE l.BOLETO_DIV = i.BOLETO_DIV)"));
         q.addBindValue(since);
         q.exec();
         if (q.next() && q.value(0).toInt() != 0)

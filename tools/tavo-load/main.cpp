@@ -52,33 +52,39 @@ int main(int argc, char **argv)
         "Desks working at once against a tavo-server (lookup, debt list, boleto with its PDF), "
         "then a check of the server's database against the boletos received."));
     p.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address."), QStringLiteral("H"),
-                                  QStringLiteral("127.0.0.1"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("P"),
-                                  QStringLiteral("3063"));
-    const QCommandLineOption clients(QStringLiteral("clients"), QStringLiteral("Desks at once."), QStringLiteral("N"),
-                                     QStringLiteral("1"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address."),
+                                  QStringLiteral("H"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."),
+                                  QStringLiteral("P"), QStringLiteral("3063"));
+    const QCommandLineOption clients(QStringLiteral("clients"), QStringLiteral("Desks at once."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("How long to run."),
                                      QStringLiteral("S"), QStringLiteral("10"));
-    const QCommandLineOption transactions(QStringLiteral("transactions"),
-                                          QStringLiteral("Stop each desk after this many (0: no limit)."),
-                                          QStringLiteral("T"), QStringLiteral("0"));
-    const QCommandLineOption items(QStringLiteral("items"), QStringLiteral("Installments per boleto."),
-                                   QStringLiteral("K"), QStringLiteral("3"));
+    const QCommandLineOption transactions(
+        QStringLiteral("transactions"),
+        QStringLiteral("Stop each desk after this many (0: no limit)."), QStringLiteral("T"),
+        QStringLiteral("0"));
+    const QCommandLineOption items(QStringLiteral("items"),
+                                   QStringLiteral("Installments per boleto."), QStringLiteral("K"),
+                                   QStringLiteral("3"));
     const QCommandLineOption journal(QStringLiteral("journal"),
                                      QStringLiteral("Append the boletos received to this file."),
                                      QStringLiteral("FILE"));
-    const QCommandLineOption check(QStringLiteral("check-db"),
-                                   QStringLiteral("After the run (or alone, with --seconds 0), check this "
-                                                  "database against the journal."),
-                                   QStringLiteral("DB"));
-    const QCommandLineOption since(QStringLiteral("since"),
-                                   QStringLiteral("Only boleto numbers above this count in the check."),
-                                   QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption allowUnack(QStringLiteral("allow-unacknowledged"),
-                                        QStringLiteral("Accept boletos stored whole whose answer was lost "
-                                                       "(a server killed mid-call)."));
-    p.addOptions({host, port, clients, seconds, transactions, items, journal, check, since, allowUnack});
+    const QCommandLineOption check(
+        QStringLiteral("check-db"),
+        QStringLiteral("After the run (or alone, with --seconds 0), check this "
+                       "database against the journal."),
+        QStringLiteral("DB"));
+    const QCommandLineOption since(
+        QStringLiteral("since"),
+        QStringLiteral("Only boleto numbers above this count in the check."), QStringLiteral("N"),
+        QStringLiteral("0"));
+    const QCommandLineOption allowUnack(
+        QStringLiteral("allow-unacknowledged"),
+        QStringLiteral("Accept boletos stored whole whose answer was lost "
+                       "(a server killed mid-call)."));
+    p.addOptions(
+        {host, port, clients, seconds, transactions, items, journal, check, since, allowUnack});
     p.process(app);
 
     DeskOptions options;
@@ -115,7 +121,8 @@ int main(int argc, char **argv)
     DeskReport all;
     for (const DeskReport &r : reports) {
         all.callMs.insert(all.callMs.end(), r.callMs.begin(), r.callMs.end());
-        all.transactionMs.insert(all.transactionMs.end(), r.transactionMs.begin(), r.transactionMs.end());
+        all.transactionMs.insert(all.transactionMs.end(), r.transactionMs.begin(),
+                                 r.transactionMs.end());
         all.transactions += r.transactions;
         all.failures += r.failures;
         all.journal += r.journal;
@@ -125,8 +132,10 @@ int main(int argc, char **argv)
     }
     if (!reports.empty()) {
         printf("tavo-load: %d desks, %.1f s\n", n, elapsed);
-        printf("transactions: %d (%.1f/s), failed: %d\n", all.transactions, all.transactions / elapsed, all.failures);
-        printf("server calls: %zu (%.1f/s)\n", all.callMs.size(), double(all.callMs.size()) / elapsed);
+        printf("transactions: %d (%.1f/s), failed: %d\n", all.transactions,
+               all.transactions / elapsed, all.failures);
+        printf("server calls: %zu (%.1f/s)\n", all.callMs.size(),
+               double(all.callMs.size()) / elapsed);
         printf("call latency ms:        %s\n", qPrintable(latencyLine(all.callMs)));
         printf("transaction latency ms: %s\n", qPrintable(latencyLine(all.transactionMs)));
         for (const QString &e : all.errors)
@@ -140,13 +149,15 @@ int main(int argc, char **argv)
             for (const QString &line : all.journal)
                 f.write(line.toUtf8() + '\n');
             f.seek(0);
-            journalLines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            journalLines =
+                QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         }
     }
     fflush(stdout);
 
     if (p.isSet(check)) {
-        const StoreCheckResult r = checkStore(p.value(check), journalLines, p.value(since).toLongLong());
+        const StoreCheckResult r =
+            checkStore(p.value(check), journalLines, p.value(since).toLongLong());
         printf("store: integrity %s; %d boletos found whole; %d stored whole without an answer\n",
                qPrintable(r.integrity), r.acknowledged, r.unacknowledged);
         for (const QString &problem : r.problems)

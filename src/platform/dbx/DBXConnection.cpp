@@ -43,7 +43,8 @@ void TDBXCommand::Prepare()
     }
     m_handle = answer.handle;
     if (m_handle == 0)
-        throw EDBXError(QStringLiteral("O servidor não devolveu o identificador do comando %1").arg(Text));
+        throw EDBXError(
+            QStringLiteral("O servidor não devolveu o identificador do comando %1").arg(Text));
 }
 
 TDBXParameter &TDBXCommand::Parameter(int position)
@@ -84,7 +85,10 @@ void TDBXCommand::ExecuteUpdate()
 // ---- TDBXConnection ----
 
 TDBXConnection::TDBXConnection() = default;
-TDBXConnection::~TDBXConnection() { close(); }
+TDBXConnection::~TDBXConnection()
+{
+    close();
+}
 
 bool TDBXConnection::isOpen() const
 {
@@ -135,7 +139,10 @@ void TDBXConnection::open(const QString &host, quint16 port,
     m_timeouts.readMs = saved;
 }
 
-TDBXCommand *TDBXConnection::CreateCommand() { return new TDBXCommand(this); }
+TDBXCommand *TDBXConnection::CreateCommand()
+{
+    return new TDBXCommand(this);
+}
 
 QByteArray TDBXConnection::readFrame(int timeoutMs)
 {
@@ -152,8 +159,10 @@ QByteArray TDBXConnection::readFrame(int timeoutMs)
         if (deadline.hasExpired())
             fail(QStringLiteral("O servidor não respondeu em %1 ms").arg(timeoutMs));
         if (!m_socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0)
-                fail(QStringLiteral("A conexão com o servidor foi perdida: %1").arg(m_socket->errorString()));
+            if (m_socket->state() != QAbstractSocket::ConnectedState &&
+                m_socket->bytesAvailable() == 0)
+                fail(QStringLiteral("A conexão com o servidor foi perdida: %1")
+                         .arg(m_socket->errorString()));
             if (deadline.hasExpired())
                 fail(QStringLiteral("O servidor não respondeu em %1 ms").arg(timeoutMs));
         }
@@ -172,12 +181,15 @@ Response TDBXConnection::call(const Request &request)
     while (written < frame.size()) {
         const qint64 n = m_socket->write(frame.constData() + written, frame.size() - written);
         if (n < 0)
-            fail(QStringLiteral("A conexão com o servidor foi perdida: %1").arg(m_socket->errorString()));
+            fail(QStringLiteral("A conexão com o servidor foi perdida: %1")
+                     .arg(m_socket->errorString()));
         written += n;
     }
     while (m_socket->bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !m_socket->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-            fail(QStringLiteral("Não foi possível enviar ao servidor: %1").arg(m_socket->errorString()));
+        if (deadline.hasExpired() ||
+            !m_socket->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            fail(QStringLiteral("Não foi possível enviar ao servidor: %1")
+                     .arg(m_socket->errorString()));
     }
     const QByteArray payload = readFrame(m_timeouts.readMs);
     Response answer;

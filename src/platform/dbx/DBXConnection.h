@@ -49,8 +49,8 @@ private:
 
 struct ConnectTimeouts
 {
-    int connectMs = 5000;  // TCP connect and the server's answer to connect
-    int readMs = 60000;    // any one answer of the server
+    int connectMs = 5000; // TCP connect and the server's answer to connect
+    int readMs = 60000;   // any one answer of the server
 };
 
 // The low-level connection: one TCP connection to the application server, one request

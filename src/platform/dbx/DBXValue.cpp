@@ -6,7 +6,10 @@
 
 namespace tavo {
 
-TDBXValue::~TDBXValue() { reset(ValueKind::None); }
+TDBXValue::~TDBXValue()
+{
+    reset(ValueKind::None);
+}
 
 void TDBXValue::reset(ValueKind kind)
 {
@@ -146,7 +149,10 @@ QJsonArray *TDBXValue::GetJSONValue(bool instanceOwner)
     return array;
 }
 
-WireValue TDBXValue::toWire() const { return m_value; }
+WireValue TDBXValue::toWire() const
+{
+    return m_value;
+}
 
 void TDBXValue::setFromWire(const WireValue &value)
 {

@@ -38,6 +38,9 @@ void TSQLConnection::Open()
     m_connection = std::move(connection);
 }
 
-void TSQLConnection::Close() { m_connection.reset(); }
+void TSQLConnection::Close()
+{
+    m_connection.reset();
+}
 
 } // namespace tavo

@@ -1,7 +1,7 @@
 #include "platform/vcl/Application.h"
 
-#include "shared/common/Exceptions.h"
 #include "platform/vcl/MessageDialog.h"
+#include "shared/common/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +32,7 @@ QString withTrailingSlash(const QString &folder)
 
 } // namespace
 
-TavoApplication::TavoApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+TavoApplication::TavoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TavoApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,8 +1,8 @@
 #include "platform/vcl/DateEdit.h"
 
+#include "platform/vcl/Clock.h"
 #include "shared/common/Exceptions.h"
 #include "shared/common/FormatSettings.h"
-#include "platform/vcl/Clock.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -61,7 +61,10 @@ TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
 
 TDateEdit::~TDateEdit() = default;
 
-void TDateEdit::setDate(const QDate &date) { setText(dateToStr(date)); }
+void TDateEdit::setDate(const QDate &date)
+{
+    setText(dateToStr(date));
+}
 
 QDate TDateEdit::date() const
 {

@@ -7,25 +7,35 @@ namespace tavo {
 namespace {
 
 constexpr MsgButton allButtons[] = {
-    MsgButton::OK,    MsgButton::Cancel, MsgButton::Yes,      MsgButton::No,
-    MsgButton::Abort, MsgButton::Retry,  MsgButton::Ignore,   MsgButton::YesToAll,
-    MsgButton::NoToAll, MsgButton::Close,
+    MsgButton::OK,    MsgButton::Cancel, MsgButton::Yes,      MsgButton::No,      MsgButton::Abort,
+    MsgButton::Retry, MsgButton::Ignore, MsgButton::YesToAll, MsgButton::NoToAll, MsgButton::Close,
 };
 
 QMessageBox::StandardButton toStandard(MsgButton button)
 {
     switch (button) {
-    case MsgButton::OK: return QMessageBox::Ok;
-    case MsgButton::Cancel: return QMessageBox::Cancel;
-    case MsgButton::Yes: return QMessageBox::Yes;
-    case MsgButton::No: return QMessageBox::No;
-    case MsgButton::Abort: return QMessageBox::Abort;
-    case MsgButton::Retry: return QMessageBox::Retry;
-    case MsgButton::Ignore: return QMessageBox::Ignore;
-    case MsgButton::YesToAll: return QMessageBox::YesToAll;
-    case MsgButton::NoToAll: return QMessageBox::NoToAll;
-    case MsgButton::Close: return QMessageBox::Close;
-    case MsgButton::None: break;
+    case MsgButton::OK:
+        return QMessageBox::Ok;
+    case MsgButton::Cancel:
+        return QMessageBox::Cancel;
+    case MsgButton::Yes:
+        return QMessageBox::Yes;
+    case MsgButton::No:
+        return QMessageBox::No;
+    case MsgButton::Abort:
+        return QMessageBox::Abort;
+    case MsgButton::Retry:
+        return QMessageBox::Retry;
+    case MsgButton::Ignore:
+        return QMessageBox::Ignore;
+    case MsgButton::YesToAll:
+        return QMessageBox::YesToAll;
+    case MsgButton::NoToAll:
+        return QMessageBox::NoToAll;
+    case MsgButton::Close:
+        return QMessageBox::Close;
+    case MsgButton::None:
+        break;
     }
     return QMessageBox::NoButton;
 }
@@ -33,11 +43,16 @@ QMessageBox::StandardButton toStandard(MsgButton button)
 QMessageBox::Icon iconOf(MsgKind kind)
 {
     switch (kind) {
-    case MsgKind::Warning: return QMessageBox::Warning;
-    case MsgKind::Error: return QMessageBox::Critical;
-    case MsgKind::Information: return QMessageBox::Information;
-    case MsgKind::Confirmation: return QMessageBox::Question;
-    case MsgKind::Plain: break;
+    case MsgKind::Warning:
+        return QMessageBox::Warning;
+    case MsgKind::Error:
+        return QMessageBox::Critical;
+    case MsgKind::Information:
+        return QMessageBox::Information;
+    case MsgKind::Confirmation:
+        return QMessageBox::Question;
+    case MsgKind::Plain:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -97,11 +112,16 @@ MessageBackend *MessageBackend::install(MessageBackend *backend)
 QString msgCaption(MsgKind kind)
 {
     switch (kind) {
-    case MsgKind::Warning: return QStringLiteral("Atenção");
-    case MsgKind::Error: return QStringLiteral("Erro");
-    case MsgKind::Information: return QStringLiteral("Informação");
-    case MsgKind::Confirmation: return QStringLiteral("Confirmação");
-    case MsgKind::Plain: break;
+    case MsgKind::Warning:
+        return QStringLiteral("Atenção");
+    case MsgKind::Error:
+        return QStringLiteral("Erro");
+    case MsgKind::Information:
+        return QStringLiteral("Informação");
+    case MsgKind::Confirmation:
+        return QStringLiteral("Confirmação");
+    case MsgKind::Plain:
+        break;
     }
     return QString();
 }

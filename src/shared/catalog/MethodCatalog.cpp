@@ -22,11 +22,11 @@ namespace {
 #define TAVO_WIRE_KIND_JSONArray ValueKind::JSONArray
 #define TAVO_WIRE_KIND_None ValueKind::None
 
-#define TAVO_PARAM_INFO(Dir, Kind, Name) \
+#define TAVO_PARAM_INFO(Dir, Kind, Name)                                                           \
     ParamInfo{QStringLiteral(#Name), TAVO_WIRE_KIND_##Kind, ParamDirection::Dir},
 
-#define TAVO_METHOD_INFO(C, Name, R, N, ...) \
-    add(QStringLiteral(#C), QStringLiteral(#Name), TAVO_WIRE_KIND_##R, N, \
+#define TAVO_METHOD_INFO(C, Name, R, N, ...)                                                       \
+    add(QStringLiteral(#C), QStringLiteral(#Name), TAVO_WIRE_KIND_##R, N,                          \
         {TAVO_EACH_##N(TAVO_PARAM_INFO, __VA_ARGS__)});
 
 struct Catalog
@@ -44,7 +44,8 @@ struct Catalog
         m.result = result;
         m.paramCount = n;
         if (result != ValueKind::None)
-            params.append(ParamInfo{QStringLiteral("ReturnParameter"), result, ParamDirection::Return});
+            params.append(
+                ParamInfo{QStringLiteral("ReturnParameter"), result, ParamDirection::Return});
         m.params = std::move(params);
         byText.insert(m.commandText, int(methods.size()));
         methods.append(std::move(m));
@@ -66,7 +67,10 @@ const Catalog &catalog()
 
 } // namespace
 
-const QList<MethodInfo> &serverMethods() { return catalog().methods; }
+const QList<MethodInfo> &serverMethods()
+{
+    return catalog().methods;
+}
 
 const MethodInfo *findServerMethod(QStringView commandText)
 {

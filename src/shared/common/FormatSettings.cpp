@@ -37,7 +37,8 @@ QString quoted(const QString &text)
 }
 
 // Decimal digits of |value| rounded to 15 significant digits, the way the money
-// formatting sees a double: "2.675" is 2.675, not 2.67499999999999982236431605997495353221893310546875.
+// formatting sees a double: "2.675" is 2.675,
+// not 2.67499999999999982236431605997495353221893310546875.
 struct DecimalDigits
 {
     QByteArray digits; // without leading zeros; empty for zero
@@ -122,8 +123,8 @@ bool scanNumber(const QString &s, int &pos, ScannedNumber &out)
     while (pos < s.size() && s.at(pos) == QLatin1Char(' '))
         ++pos;
     out = {};
-    while (pos < s.size() && s.at(pos) >= QLatin1Char('0') && s.at(pos) <= QLatin1Char('9')
-           && out.value < 1000) {
+    while (pos < s.size() && s.at(pos) >= QLatin1Char('0') && s.at(pos) <= QLatin1Char('9') &&
+           out.value < 1000) {
         out.value = out.value * 10 + (s.at(pos).unicode() - '0');
         ++out.length;
         ++pos;
@@ -188,8 +189,7 @@ bool scanTime(const QString &s, int &pos, QTime &time)
     if (scanChar(s, pos, sep)) {
         if (!scanNumber(s, pos, sec))
             return false;
-        if (scanChar(s, pos, FormatSettings::global().decimalSeparator)
-            && !scanNumber(s, pos, ms))
+        if (scanChar(s, pos, FormatSettings::global().decimalSeparator) && !scanNumber(s, pos, ms))
             return false;
     }
     if (!QTime::isValid(h.value, m.value, sec.value, ms.value))
@@ -273,8 +273,8 @@ QString floatToStr(double value)
         exponent.remove(0, 1);
         while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
             exponent.remove(0, 1);
-        text = text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString())
-               + exponent;
+        text = text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) +
+               exponent;
     }
     text.replace(QLatin1Char('.'), FormatSettings::global().decimalSeparator);
     return text;
@@ -288,7 +288,8 @@ double strToFloat(const QString &text)
     QString plain = trimmed;
     if (sep != QLatin1Char('.')) {
         if (plain.contains(QLatin1Char('.')))
-            throw EConvertError(quoted(text) + QStringLiteral(" is not a valid floating point value"));
+            throw EConvertError(quoted(text) +
+                                QStringLiteral(" is not a valid floating point value"));
         plain.replace(sep, QLatin1Char('.'));
     }
     static const QRegularExpression number(
@@ -314,8 +315,8 @@ QString dateToStr(const QDate &date)
     if (!date.isValid())
         return dateToStr(serialEpoch());
     const QChar sep = FormatSettings::global().dateSeparator;
-    return twoDigits(date.day()) + sep + twoDigits(date.month()) + sep
-           + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    return twoDigits(date.day()) + sep + twoDigits(date.month()) + sep +
+           QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 QDate strToDate(const QString &text)
@@ -336,8 +337,8 @@ QString dateTimeToStr(const QDateTime &value)
     QString text = dateToStr(value.isValid() ? value.date() : serialEpoch());
     if (time != QTime(0, 0)) {
         const QChar sep = FormatSettings::global().timeSeparator;
-        text += QLatin1Char(' ') + twoDigits(time.hour()) + sep + twoDigits(time.minute()) + sep
-                + twoDigits(time.second());
+        text += QLatin1Char(' ') + twoDigits(time.hour()) + sep + twoDigits(time.minute()) + sep +
+                twoDigits(time.second());
     }
     return text;
 }

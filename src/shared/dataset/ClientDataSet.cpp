@@ -10,14 +10,35 @@ namespace tavo {
 
 // ---- Field ----
 
-QString Field::fieldName() const { return m_ds->fields()[m_index].name; }
-FieldType Field::dataType() const { return m_ds->fields()[m_index].type; }
-int Field::size() const { return m_ds->fields()[m_index].size; }
-bool Field::required() const { return m_ds->fields()[m_index].required; }
-QString Field::displayFormat() const { return m_ds->m_columnFormats[size_t(m_index)]; }
+QString Field::fieldName() const
+{
+    return m_ds->fields()[m_index].name;
+}
+FieldType Field::dataType() const
+{
+    return m_ds->fields()[m_index].type;
+}
+int Field::size() const
+{
+    return m_ds->fields()[m_index].size;
+}
+bool Field::required() const
+{
+    return m_ds->fields()[m_index].required;
+}
+QString Field::displayFormat() const
+{
+    return m_ds->m_columnFormats[size_t(m_index)];
+}
 
-QVariant Field::value() const { return m_ds->currentValue(m_index); }
-bool Field::isNull() const { return !value().isValid(); }
+QVariant Field::value() const
+{
+    return m_ds->currentValue(m_index);
+}
+bool Field::isNull() const
+{
+    return !value().isValid();
+}
 
 QString Field::asString() const
 {
@@ -81,7 +102,10 @@ QDateTime Field::asDateTime() const
     return convertForField(v, FieldType::DateTime, 0).toDateTime();
 }
 
-QDate Field::asDate() const { return asDateTime().date(); }
+QDate Field::asDate() const
+{
+    return asDateTime().date();
+}
 
 QByteArray Field::asBytes() const
 {
@@ -96,7 +120,10 @@ QString Field::displayText() const
     return m_ds->displayTextAt(m_ds->recNo() - 1, m_index);
 }
 
-void Field::setValue(const QVariant &value) { m_ds->setCurrentValue(m_index, value); }
+void Field::setValue(const QVariant &value)
+{
+    m_ds->setCurrentValue(m_index, value);
+}
 
 // ---- ClientDataSet ----
 
@@ -159,9 +186,9 @@ void ClientDataSet::openOn(const DataPacket &packet)
         for (const FieldDef &def : std::as_const(m_fieldDefs)) {
             const int col = packet.indexOf(def.name);
             if (col < 0)
-                throw EDatabaseError(QStringLiteral("%1: Field '%2' not found")
-                                         .arg(name.isEmpty() ? QStringLiteral("ClientDataSet") : name,
-                                              def.name));
+                throw EDatabaseError(
+                    QStringLiteral("%1: Field '%2' not found")
+                        .arg(name.isEmpty() ? QStringLiteral("ClientDataSet") : name, def.name));
             source.push_back(col);
         }
         DataPacket table(m_fieldDefs);
@@ -209,7 +236,10 @@ void ClientDataSet::close()
     notifyReset();
 }
 
-int ClientDataSet::recordCount() const { return active() ? m_table.rowCount() : 0; }
+int ClientDataSet::recordCount() const
+{
+    return active() ? m_table.rowCount() : 0;
+}
 
 int ClientDataSet::recNo() const
 {
@@ -356,8 +386,14 @@ void ClientDataSet::cancel()
     m_state = State::Browse;
 }
 
-int ClientDataSet::fieldCount() const { return m_table.fieldCount(); }
-const FieldDefs &ClientDataSet::fields() const { return m_table.fields(); }
+int ClientDataSet::fieldCount() const
+{
+    return m_table.fieldCount();
+}
+const FieldDefs &ClientDataSet::fields() const
+{
+    return m_table.fields();
+}
 
 Field ClientDataSet::findField(QStringView fieldName)
 {
@@ -377,14 +413,20 @@ Field ClientDataSet::fieldByName(QStringView fieldName)
     return f;
 }
 
-Field ClientDataSet::field(int index) { return Field(this, index); }
+Field ClientDataSet::field(int index)
+{
+    return Field(this, index);
+}
 
 int ClientDataSet::physicalRow(int recIndex) const
 {
     return m_order.empty() ? recIndex : m_order[size_t(recIndex)];
 }
 
-int ClientDataSet::currentPhysicalRow() const { return physicalRow(m_cursor); }
+int ClientDataSet::currentPhysicalRow() const
+{
+    return physicalRow(m_cursor);
+}
 
 const Column *ClientDataSet::storedColumn(int col) const
 {
@@ -465,8 +507,8 @@ void ClientDataSet::setIndexFieldNames(const QString &names)
     const int current = m_table.rowCount() ? currentPhysicalRow() : -1;
     applyIndex();
     if (current >= 0) {
-        const auto it = m_order.empty() ? m_order.end()
-                                        : std::find(m_order.begin(), m_order.end(), current);
+        const auto it =
+            m_order.empty() ? m_order.end() : std::find(m_order.begin(), m_order.end(), current);
         m_cursor = it == m_order.end() ? current : int(it - m_order.begin());
     }
     notifyReset();
@@ -481,9 +523,9 @@ void ClientDataSet::applyIndex()
     for (const QString &n : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int c = m_table.indexOf(n.trimmed());
         if (c < 0)
-            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found")
-                                     .arg(name.isEmpty() ? QStringLiteral("ClientDataSet") : name,
-                                          n.trimmed()));
+            throw EDatabaseError(
+                QStringLiteral("%1: Field '%2' not found")
+                    .arg(name.isEmpty() ? QStringLiteral("ClientDataSet") : name, n.trimmed()));
         cols.push_back(c);
     }
     m_order.resize(size_t(m_table.rowCount()));
@@ -499,13 +541,20 @@ void ClientDataSet::applyIndex()
                 continue;
             int cmp = 0;
             if (!col.text.empty())
-                cmp = QString::compare(col.text[size_t(a)], col.text[size_t(b)], Qt::CaseInsensitive);
+                cmp =
+                    QString::compare(col.text[size_t(a)], col.text[size_t(b)], Qt::CaseInsensitive);
             else if (!col.ints.empty())
-                cmp = col.ints[size_t(a)] < col.ints[size_t(b)] ? -1 : (col.ints[size_t(a)] > col.ints[size_t(b)] ? 1 : 0);
+                cmp = col.ints[size_t(a)] < col.ints[size_t(b)]
+                          ? -1
+                          : (col.ints[size_t(a)] > col.ints[size_t(b)] ? 1 : 0);
             else if (!col.reals.empty())
-                cmp = col.reals[size_t(a)] < col.reals[size_t(b)] ? -1 : (col.reals[size_t(a)] > col.reals[size_t(b)] ? 1 : 0);
+                cmp = col.reals[size_t(a)] < col.reals[size_t(b)]
+                          ? -1
+                          : (col.reals[size_t(a)] > col.reals[size_t(b)] ? 1 : 0);
             else
-                cmp = col.blobs[size_t(a)] < col.blobs[size_t(b)] ? -1 : (col.blobs[size_t(b)] < col.blobs[size_t(a)] ? 1 : 0);
+                cmp = col.blobs[size_t(a)] < col.blobs[size_t(b)]
+                          ? -1
+                          : (col.blobs[size_t(b)] < col.blobs[size_t(a)] ? 1 : 0);
             if (cmp != 0)
                 return cmp < 0;
         }
@@ -514,7 +563,10 @@ void ClientDataSet::applyIndex()
     std::stable_sort(m_order.begin(), m_order.end(), less);
 }
 
-void ClientDataSet::disableControls() { ++m_disableCount; }
+void ClientDataSet::disableControls()
+{
+    ++m_disableCount;
+}
 
 void ClientDataSet::enableControls()
 {

@@ -19,8 +19,8 @@ class DataSetObserver
 {
 public:
     virtual ~DataSetObserver() = default;
-    virtual void dataSetReset() = 0;            // structure, order or many rows changed
-    virtual void rowChanged(int recIndex) = 0;  // one row (0-based, current order) changed
+    virtual void dataSetReset() = 0;           // structure, order or many rows changed
+    virtual void rowChanged(int recIndex) = 0; // one row (0-based, current order) changed
     virtual void currentChanged(int recIndex) = 0;
 };
 
@@ -81,7 +81,7 @@ public:
     void addFieldDef(const QString &name, FieldType type, int size = 0, bool required = false);
     void setDisplayFormat(const QString &fieldName, const QString &format);
 
-    void createDataSet(); // an open, empty table of the declared fields
+    void createDataSet();                   // an open, empty table of the declared fields
     void setData(const DataPacket &packet); // loads the packet and opens
     DataPacket data();                      // posts a pending edit first
     void open();                            // opens on the loaded packet

@@ -111,8 +111,9 @@ qint64 toInteger(const QVariant &v)
     }
     default:
         if (!isNumber(v))
-            convertError(QStringLiteral("Could not convert variant of type (%1) into type (Integer)")
-                             .arg(QString::fromLatin1(v.typeName())));
+            convertError(
+                QStringLiteral("Could not convert variant of type (%1) into type (Integer)")
+                    .arg(QString::fromLatin1(v.typeName())));
         n = v.toLongLong();
     }
     if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
@@ -298,16 +299,28 @@ DataPacket::DataPacket(const FieldDefs &fields) : d(new Data)
     }
 }
 
-bool DataPacket::hasFields() const { return !d->fields.isEmpty(); }
-const FieldDefs &DataPacket::fields() const { return d->fields; }
-int DataPacket::fieldCount() const { return int(d->fields.size()); }
+bool DataPacket::hasFields() const
+{
+    return !d->fields.isEmpty();
+}
+const FieldDefs &DataPacket::fields() const
+{
+    return d->fields;
+}
+int DataPacket::fieldCount() const
+{
+    return int(d->fields.size());
+}
 
 int DataPacket::indexOf(QStringView name) const
 {
     return d->index.value(name.toString().toUpper(), -1);
 }
 
-int DataPacket::rowCount() const { return d->rows; }
+int DataPacket::rowCount() const
+{
+    return d->rows;
+}
 
 void DataPacket::reserve(int rows)
 {
@@ -347,7 +360,10 @@ void DataPacket::removeRow(int row)
     --d->rows;
 }
 
-bool DataPacket::isNull(int row, int col) const { return d->columns[col].isNull(size_t(row)); }
+bool DataPacket::isNull(int row, int col) const
+{
+    return d->columns[col].isNull(size_t(row));
+}
 
 QVariant DataPacket::value(int row, int col) const
 {
@@ -392,7 +408,8 @@ void DataPacket::setValue(int row, int col, const QVariant &value)
         c.text[r] = null ? QString() : (v.toString().isNull() ? QStringLiteral("") : v.toString());
         return;
     case FieldType::Blob:
-        c.blobs[r] = null ? QByteArray() : (v.toByteArray().isNull() ? QByteArray("") : v.toByteArray());
+        c.blobs[r] =
+            null ? QByteArray() : (v.toByteArray().isNull() ? QByteArray("") : v.toByteArray());
         return;
     case FieldType::Integer:
         c.ints[r] = null ? 0 : v.toInt();
@@ -416,8 +433,14 @@ void DataPacket::setValue(int row, int col, const QVariant &value)
     c.nulls[r] = null ? 1 : 0;
 }
 
-const Column &DataPacket::column(int col) const { return d->columns[col]; }
-Column &DataPacket::column(int col) { return d->columns[col]; }
+const Column &DataPacket::column(int col) const
+{
+    return d->columns[col];
+}
+Column &DataPacket::column(int col)
+{
+    return d->columns[col];
+}
 
 bool DataPacket::operator==(const DataPacket &other) const
 {

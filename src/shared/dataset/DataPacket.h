@@ -53,7 +53,7 @@ public:
 
     int rowCount() const;
     void reserve(int rows);
-    int appendRow(); // a row of nulls; returns its index
+    int appendRow();       // a row of nulls; returns its index
     void resize(int rows); // new rows are null
     void removeRow(int row);
 

@@ -16,9 +16,9 @@ enum class FieldType : quint8 {
     Float,     // IEEE 754 double
     Currency,  // fixed point, four decimals
     Boolean,
-    Date,      // calendar date
-    DateTime,  // date and time of day
-    Blob,      // bytes
+    Date,     // calendar date
+    DateTime, // date and time of day
+    Blob,     // bytes
 };
 
 QString fieldTypeName(FieldType type);

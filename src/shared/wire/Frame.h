@@ -14,9 +14,9 @@ struct FrameParse
 {
     enum Status { Ok, Incomplete, BadRequest };
     Status status = Incomplete;
-    qsizetype frameSize = 0;  // header + payload, when Ok
-    QByteArrayView payload;   // when Ok
-    QString error;            // when BadRequest
+    qsizetype frameSize = 0; // header + payload, when Ok
+    QByteArrayView payload;  // when Ok
+    QString error;           // when BadRequest
 };
 
 // Looks at the start of `buffer` without consuming it.

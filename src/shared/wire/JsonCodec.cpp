@@ -8,8 +8,8 @@
 #include <QJsonDocument>
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -304,7 +304,10 @@ public:
     bool Int64(int64_t i) { return m_doc.Int64(i); }
     bool Uint64(uint64_t u) { return m_doc.Uint64(u); }
     bool Double(double d) { return m_doc.Double(d); }
-    bool String(const char *s, rapidjson::SizeType n, bool copy) { return m_doc.String(s, n, copy); }
+    bool String(const char *s, rapidjson::SizeType n, bool copy)
+    {
+        return m_doc.String(s, n, copy);
+    }
     bool StartObject() { return m_doc.StartObject(); }
     bool Key(const char *s, rapidjson::SizeType n, bool copy) { return m_doc.Key(s, n, copy); }
     bool EndObject(rapidjson::SizeType members) { return m_doc.EndObject(members); }
@@ -325,8 +328,9 @@ void parse(rapidjson::Document &doc, QByteArrayView json)
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
         rapidjson::Reader reader;
         ExactNumbers exact(handler);
-        result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag
-                              | rapidjson::kParseValidateEncodingFlag>(input, exact);
+        result =
+            reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                         rapidjson::kParseValidateEncodingFlag>(input, exact);
         return !result.IsError();
     };
     doc.Populate(generator);
@@ -354,8 +358,8 @@ qint64 readIsoDate(const JValue &v)
         fail(QStringLiteral("Data deve ser texto ISO 8601"));
     const char *s = v.GetString();
     int y, m, d;
-    if (v.GetStringLength() < 10 || s[4] != '-' || s[7] != '-' || !parseDigits(s, 4, y)
-        || !parseDigits(s + 5, 2, m) || !parseDigits(s + 8, 2, d) || !QDate::isValid(y, m, d))
+    if (v.GetStringLength() < 10 || s[4] != '-' || s[7] != '-' || !parseDigits(s, 4, y) ||
+        !parseDigits(s + 5, 2, m) || !parseDigits(s + 8, 2, d) || !QDate::isValid(y, m, d))
         fail(QStringLiteral("Data inválida: %1").arg(toQString(v)));
     return serialEpoch().daysTo(QDate(y, m, d));
 }
@@ -401,8 +405,8 @@ struct TextCache
         if (n > 64)
             return QString::fromUtf8(s, qsizetype(n));
         for (int i = 0; i < kSlots; ++i)
-            if (keys[i].size() == qsizetype(n) && !keys[i].isNull()
-                && memcmp(keys[i].constData(), s, n) == 0)
+            if (keys[i].size() == qsizetype(n) && !keys[i].isNull() &&
+                memcmp(keys[i].constData(), s, n) == 0)
                 return values[i];
         const int slot = next;
         next = (next + 1) % kSlots;
@@ -426,7 +430,8 @@ DataPacket readPacket(const JValue &obj)
         def.name = stringMember(f, "name");
         const auto type = fieldTypeFromName(stringMember(f, "type"));
         if (!type)
-            fail(QStringLiteral("Pacote malformado: tipo de campo desconhecido em %1").arg(def.name));
+            fail(QStringLiteral("Pacote malformado: tipo de campo desconhecido em %1")
+                     .arg(def.name));
         def.type = *type;
         if (const JValue *size = optionalMember(f, "size")) {
             if (!size->IsInt() || size->GetInt() < 0)
@@ -435,7 +440,8 @@ DataPacket readPacket(const JValue &obj)
         }
         if (const JValue *req = optionalMember(f, "required")) {
             if (!req->IsBool())
-                fail(QStringLiteral("Pacote malformado: \"required\" inválido em %1").arg(def.name));
+                fail(
+                    QStringLiteral("Pacote malformado: \"required\" inválido em %1").arg(def.name));
             def.required = req->GetBool();
         }
         if (def.name.isEmpty())
@@ -450,7 +456,9 @@ DataPacket readPacket(const JValue &obj)
     int r = 0;
     for (const JValue &row : rowsJson.GetArray()) {
         if (!row.IsArray() || int(row.Size()) != cols)
-            fail(QStringLiteral("Pacote malformado: a linha %1 não tem %2 valores").arg(r + 1).arg(cols));
+            fail(QStringLiteral("Pacote malformado: a linha %1 não tem %2 valores")
+                     .arg(r + 1)
+                     .arg(cols));
         for (int c = 0; c < cols; ++c) {
             const JValue &v = row[rapidjson::SizeType(c)];
             Column &col = p.column(c);
@@ -472,7 +480,8 @@ DataPacket readPacket(const JValue &obj)
             }
             case FieldType::Integer:
                 if (!v.IsInt())
-                    fail(QStringLiteral("Pacote malformado: %1 deve ser inteiro de 32 bits").arg(def.name));
+                    fail(QStringLiteral("Pacote malformado: %1 deve ser inteiro de 32 bits")
+                             .arg(def.name));
                 col.ints[i] = v.GetInt();
                 col.nulls[i] = 0;
                 break;

@@ -16,7 +16,9 @@ class DataPacket;
 class WireError : public std::exception
 {
 public:
-    explicit WireError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit WireError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    {
+    }
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -46,10 +48,10 @@ struct Request
 struct Response
 {
     bool ok = true;
-    QString error;            // when !ok: the server's message, shown unchanged
-    qint64 handle = 0;        // Prepare
-    QList<ParamInfo> params;  // Prepare: parameters, then the return value
-    QList<WireValue> values;  // Execute: every parameter after the call, then the result
+    QString error;           // when !ok: the server's message, shown unchanged
+    qint64 handle = 0;       // Prepare
+    QList<ParamInfo> params; // Prepare: parameters, then the return value
+    QList<WireValue> values; // Execute: every parameter after the call, then the result
 };
 
 QByteArray encodeRequest(const Request &request);

@@ -14,7 +14,7 @@
 namespace tavo {
 class TDM;
 class TFConsDivTavo;
-}
+} // namespace tavo
 
 namespace tavo::test {
 

@@ -57,12 +57,14 @@ private slots:
         QTest::addColumn<QString>("taxpayer");
         QTest::addColumn<QString>("tipoGuia");
         QTest::addColumn<QString>("linhaPattern");
-        QTest::newRow("PADRAOGUIA_EMP F") << QStringLiteral("1") << QStringLiteral("11.222.333/0001-81")
-                                          << QStringLiteral("PADARIA PAO QUENTE LTDA") << QStringLiteral("1")
-                                          << QStringLiteral("(\\d{11}-\\d ){3}\\d{11}-\\d");
-        QTest::newRow("PADRAOGUIA_EMP B") << QStringLiteral("2") << QStringLiteral("88.999.000/0001-98")
-                                          << QStringLiteral("AUTO POSTO ESTRELA LTDA") << QStringLiteral("0")
-                                          << QStringLiteral("\\d{5}\\.\\d{5} \\d{5}\\.\\d{6} \\d{5}\\.\\d{6} \\d \\d{14}");
+        QTest::newRow("PADRAOGUIA_EMP F")
+            << QStringLiteral("1") << QStringLiteral("11.222.333/0001-81")
+            << QStringLiteral("PADARIA PAO QUENTE LTDA") << QStringLiteral("1")
+            << QStringLiteral("(\\d{11}-\\d ){3}\\d{11}-\\d");
+        QTest::newRow("PADRAOGUIA_EMP B")
+            << QStringLiteral("2") << QStringLiteral("88.999.000/0001-98")
+            << QStringLiteral("AUTO POSTO ESTRELA LTDA") << QStringLiteral("0")
+            << QStringLiteral("\\d{5}\\.\\d{5} \\d{5}\\.\\d{6} \\d{5}\\.\\d{6} \\d \\d{14}");
     }
 
     void boletoOfTheMarkedInstallment()
@@ -86,7 +88,8 @@ private slots:
             error = QString::fromUtf8(e.what());
         }
 
-        QCOMPARE(s.relay().executed().last(), QStringLiteral("TdtmFinanceiro._RecuperaBoletoQUARO"));
+        QCOMPARE(s.relay().executed().last(),
+                 QStringLiteral("TdtmFinanceiro._RecuperaBoletoQUARO"));
         QCOMPARE(s.relay().executedValues().last().value(5).toString(), tipoGuia);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(s.messages().count(), 0);
@@ -99,7 +102,8 @@ private slots:
         QCOMPARE(text.exitCode, 0);
         const QString page = text.out.simplified();
         QVERIFY2(page.contains(taxpayer), qPrintable(page));
-        const QString amount = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(total, 'f', 2);
+        const QString amount =
+            QLocale(QLocale::Portuguese, QLocale::Brazil).toString(total, 'f', 2);
         QVERIFY2(page.contains(amount), qPrintable(amount + QStringLiteral(" not in: ") + page));
         const QRegularExpressionMatch linha = QRegularExpression(linhaPattern).match(page);
         QVERIFY2(linha.hasMatch(), qPrintable(page));

@@ -6,28 +6,28 @@
 
 #include "boleto/AguardeP.h"
 #include "debtwindow/UConsDivTAVO.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ShellOpen.h"
 #include "shared/common/Exceptions.h"
 #include "shared/common/FormatSettings.h"
 #include "shared/dataset/DataPacket.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/ShellOpen.h"
 
 #include <QFile>
 #include <QLabel>
-#include <optional>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace tavo;
 using namespace tavo::test;
 
 namespace {
 
-const QString kPadaria = QStringLiteral("11.222.333/0001-81");      // company 1, registration 1001
+const QString kPadaria = QStringLiteral("11.222.333/0001-81");       // company 1, registration 1001
 const QString kDistribuidora = QStringLiteral("66.777.888/0001-81"); // company 1, registration 5001
 const QString kCooperativa = QStringLiteral("99.000.111/0001-65");   // company 7, registration 7001
 
@@ -135,7 +135,8 @@ private slots:
         s.form().BtnImprimirClick();
 
         QCOMPARE(opener.opened, QStringList{s.pdfPath()});
-        QVERIFY2(!opener.windowStillShown, "the please-wait window must be gone before the viewer opens");
+        QVERIFY2(!opener.windowStillShown,
+                 "the please-wait window must be gone before the viewer opens");
 
         QCOMPARE(s.relay().executed(),
                  QStringList({kConsultas, kConsultas, kConsultas, kGera, kEmpresa, kRecupera}));
@@ -158,10 +159,12 @@ private slots:
         // Digits only, although the locale's decimal separator is the CNPJ's full stop.
         const QString cnpjEmp = s.form().cdsEmpresa.fieldByName(u"CNPJ_EMP").asString();
         QVERIFY(cnpjEmp.contains(QLatin1Char('.')));
-        QCOMPARE(recupera.value(1).toString(), QString(cnpjEmp).remove(QRegularExpression(QStringLiteral("\\D"))));
+        QCOMPARE(recupera.value(1).toString(),
+                 QString(cnpjEmp).remove(QRegularExpression(QStringLiteral("\\D"))));
         QCOMPARE(recupera.value(2).toString(),
                  rows(s.database(), QStringLiteral("SELECT BOLETO_DIV FROM LANCAMENTO"))[0]
-                     .value(QStringLiteral("BOLETO_DIV")).toString());
+                     .value(QStringLiteral("BOLETO_DIV"))
+                     .toString());
         QCOMPARE(recupera.value(3).toString(), QString());
         QCOMPARE(recupera.value(4).toString(), QStringLiteral("QUARO"));
         QCOMPARE(recupera.value(5).toString(), QStringLiteral("1")); // company 1 prints "F" slips
@@ -184,15 +187,20 @@ private slots:
         QVERIFY(s.open(QStringLiteral("1"), kDistribuidora));
         s.mark({1, 2, 3, 4});
         TFConsDivTavo &f = s.form();
-        struct Expected { QVariant debt, parcela, tp, ano, tipo; QList<double> amounts; };
-        const char *amountFields[] = {"VRORIGINAL", "VRCORRECAO", "VRJUROS", "VRMULTA", "VRDESCONTO",
-                                      "VRACRESCIMO", "VRHONORARIOS", "VRCUSTA", "VRDESCOPRINCIPAL",
+        struct Expected
+        {
+            QVariant debt, parcela, tp, ano, tipo;
+            QList<double> amounts;
+        };
+        const char *amountFields[] = {"VRORIGINAL",      "VRCORRECAO",   "VRJUROS",
+                                      "VRMULTA",         "VRDESCONTO",   "VRACRESCIMO",
+                                      "VRHONORARIOS",    "VRCUSTA",      "VRDESCOPRINCIPAL",
                                       "VRDESCOCORRECAO", "VRDESCOMULTA", "VRDESCOJUROS"};
         QList<Expected> expected;
         for (int recNo : {1, 2, 3, 4}) {
             Expected e{rowValue(f, recNo, "DIVIDA"), rowValue(f, recNo, "PARCELA"),
-                       rowValue(f, recNo, "TP"), rowValue(f, recNo, "EXERCICIO"),
-                       rowValue(f, recNo, "TIPO"), {}};
+                       rowValue(f, recNo, "TP"),     rowValue(f, recNo, "EXERCICIO"),
+                       rowValue(f, recNo, "TIPO"),   {}};
             for (const char *a : amountFields)
                 e.amounts << rowValue(f, recNo, a).toDouble(); // null reads as 0
             expected << e;
@@ -211,8 +219,10 @@ private slots:
         QCOMPARE(lan["COD_LAN"].toInt(), -1);
         QCOMPARE(lan["TP_LAN"].toInt(), 1);
         QCOMPARE(lan["DATA_LAN"].toString(), QStringLiteral("2026-03-10")); // the date only
-        QCOMPARE(lan["REQUE_LAN"].toString(),
-                 QStringLiteral("DISTRIBUIDORA REGIONAL DE MATERIAIS DE CONSTRUCAO E FERRAGENS DO NORTE").left(60));
+        QCOMPARE(
+            lan["REQUE_LAN"].toString(),
+            QStringLiteral("DISTRIBUIDORA REGIONAL DE MATERIAIS DE CONSTRUCAO E FERRAGENS DO NORTE")
+                .left(60));
         QCOMPARE(lan["NPARCE_LAN"].toInt(), 1);
         QCOMPARE(lan["TPCALC_LAN"].toString(), QStringLiteral("01 - Parcelas Iguais"));
         QCOMPARE(lan["VENCI_LAN"].toString(), QStringLiteral("2026-03-11")); // tomorrow
@@ -221,24 +231,28 @@ private slots:
         QCOMPARE(lan["ESTORNADO_LAN"].toString(), QStringLiteral("N"));
         QCOMPARE(lan["LOGIN_INC_LAN"].toString(), QStringLiteral("QUARO"));
         QVERIFY(!lan["DTA_INC_LAN"].isNull());
-        for (const char *null : {"OBS_LAN", "FONE_LAN", "RG_LAN", "CNPJ_LAN", "ACRESC_LAN",
-                                 "ENTRADA_LAN", "CUSTAS_LAN", "DESCONTO_LAN", "ACRESCIMO_LAN",
-                                 "COD_BAIE_LAN", "BAIRRO_LAN", "COD_LOGE_LAN", "LOGRA_LAN",
-                                 "NUMEROE_LAN", "CEPE_LAN", "COMPLEE_LAN", "COD_CID_LAN",
-                                 "COD_DIV_LAN", "DATAESTORNO_LAN", "PROCESSO_LAN",
-                                 "DATAPROCESSO_LAN", "NNUMERO_LAN", "ULTIMOVENCI_LAN",
-                                 "ULTPARCELA_LAN", "PARCELA_PAR_LAN", "TP_PAR_LAN", "COD_NOT_LAN",
-                                 "LOGIN_ALT_LAN", "DTA_ALT_LAN", "ANO_LAN", "TIPODOCUMENTO_LAN",
-                                 "NRO_PRO_FORUM_LAN", "ANO_PRO_FORUM_LAN", "PROTOCOLO_LAN",
-                                 "ENVIOUTJRJ_LAN"})
+        for (const char *null : {"OBS_LAN",           "FONE_LAN",          "RG_LAN",
+                                 "CNPJ_LAN",          "ACRESC_LAN",        "ENTRADA_LAN",
+                                 "CUSTAS_LAN",        "DESCONTO_LAN",      "ACRESCIMO_LAN",
+                                 "COD_BAIE_LAN",      "BAIRRO_LAN",        "COD_LOGE_LAN",
+                                 "LOGRA_LAN",         "NUMEROE_LAN",       "CEPE_LAN",
+                                 "COMPLEE_LAN",       "COD_CID_LAN",       "COD_DIV_LAN",
+                                 "DATAESTORNO_LAN",   "PROCESSO_LAN",      "DATAPROCESSO_LAN",
+                                 "NNUMERO_LAN",       "ULTIMOVENCI_LAN",   "ULTPARCELA_LAN",
+                                 "PARCELA_PAR_LAN",   "TP_PAR_LAN",        "COD_NOT_LAN",
+                                 "LOGIN_ALT_LAN",     "DTA_ALT_LAN",       "ANO_LAN",
+                                 "TIPODOCUMENTO_LAN", "NRO_PRO_FORUM_LAN", "ANO_PRO_FORUM_LAN",
+                                 "PROTOCOLO_LAN",     "ENVIOUTJRJ_LAN"})
             QVERIFY2(lan[QString::fromLatin1(null)].isNull(), null);
 
-        const auto items = rows(s.database(), QStringLiteral("SELECT * FROM LANCAMENTO_ITEM ORDER BY ITEM"));
+        const auto items =
+            rows(s.database(), QStringLiteral("SELECT * FROM LANCAMENTO_ITEM ORDER BY ITEM"));
         QCOMPARE(items.size(), 4);
-        const QVariant situations[] = {2, 2, 3, QVariant()}; // " DIVIDA ATIVA " trims to 2; lower case: none
-        const char *amountColumns[] = {"VALOR_ITS", "CORRE_ITS", "JUROS_ITS", "MULTA_ITS", "DESCO_ITS",
-                                       "ACRE_ITS", "HONORA_ITS", "CUSTA_ITS", "DESCOR_ITS",
-                                       "DESCOC_ITS", "DESCOM_ITS", "DESCOJ_ITS"};
+        const QVariant situations[] = {2, 2, 3,
+                                       QVariant()}; // " DIVIDA ATIVA " trims to 2; lower case: none
+        const char *amountColumns[] = {"VALOR_ITS",  "CORRE_ITS",  "JUROS_ITS",  "MULTA_ITS",
+                                       "DESCO_ITS",  "ACRE_ITS",   "HONORA_ITS", "CUSTA_ITS",
+                                       "DESCOR_ITS", "DESCOC_ITS", "DESCOM_ITS", "DESCOJ_ITS"};
         for (int i = 0; i < 4; ++i) {
             const QVariantMap it = items[i];
             const Expected &e = expected[i];
@@ -274,8 +288,14 @@ private slots:
         s.relay().clear();
         s.form().BtnImprimirClick();
 
-        QCOMPARE(rows(s.database(), QStringLiteral("SELECT COD_EMP_LAN FROM LANCAMENTO"))[0]["COD_EMP_LAN"].toInt(), 7);
-        QCOMPARE(rows(s.database(), QStringLiteral("SELECT COD_EMP_ITS FROM LANCAMENTO_ITEM"))[0]["COD_EMP_ITS"].toInt(), 7);
+        QCOMPARE(rows(s.database(),
+                      QStringLiteral("SELECT COD_EMP_LAN FROM LANCAMENTO"))[0]["COD_EMP_LAN"]
+                     .toInt(),
+                 7);
+        QCOMPARE(rows(s.database(),
+                      QStringLiteral("SELECT COD_EMP_ITS FROM LANCAMENTO_ITEM"))[0]["COD_EMP_ITS"]
+                     .toInt(),
+                 7);
         const QList<QVariantList> values = s.relay().executedValues();
         QCOMPARE(s.relay().executed().mid(2), QStringList({kGera, kEmpresa, kRecupera}));
         QCOMPARE(values[3].value(0).toString(), QStringLiteral("007"));
@@ -288,7 +308,8 @@ private slots:
         BoletoSession s;
         QVERIFY(s.open(QStringLiteral("1"), kPadaria));
         bool windowShown = true;
-        s.messages().onQuestion([&](const MessageRequest &) { windowShown = currentAguardeP() != nullptr; });
+        s.messages().onQuestion(
+            [&](const MessageRequest &) { windowShown = currentAguardeP() != nullptr; });
         const quint64 before = s.requestCount();
 
         s.form().BtnImprimirClick();
@@ -307,8 +328,8 @@ private slots:
     {
         QTest::addColumn<QString>("dueDate");
         QTest::addColumn<QString>("error");
-        QTest::newRow("31 February") << QStringLiteral("31/02/2026")
-                                     << QStringLiteral("'31/02/2026' is not a valid date");
+        QTest::newRow("31 February")
+            << QStringLiteral("31/02/2026") << QStringLiteral("'31/02/2026' is not a valid date");
         QTest::newRow("empty") << QString() << QStringLiteral("'' is not a valid date");
     }
 
@@ -351,8 +372,12 @@ private slots:
         std::optional<WindowSeen> seen;
         s.messages().onQuestion([&](const MessageRequest &) {
             if (const TFAguardeP *w = currentAguardeP())
-                seen = WindowSeen{w->isVisible(), w->size(), w->windowFlags(), w->windowOpacity(),
-                                  w->LPrin->text(), w->LPrin->font().bold(),
+                seen = WindowSeen{w->isVisible(),
+                                  w->size(),
+                                  w->windowFlags(),
+                                  w->windowOpacity(),
+                                  w->LPrin->text(),
+                                  w->LPrin->font().bold(),
                                   w->frameGeometry().center()};
         });
 
@@ -388,7 +413,9 @@ private slots:
         s.mark({1});
         const int debt = rowValue(s.form(), 1, "DIVIDA").toInt();
         QSqlQuery pay(s.database());
-        QVERIFY(pay.exec(QStringLiteral("UPDATE PARCELA SET SITUACAO = 'P' WHERE COD_EMP = 1 AND COD_DIV = %1").arg(debt)));
+        QVERIFY(pay.exec(
+            QStringLiteral("UPDATE PARCELA SET SITUACAO = 'P' WHERE COD_EMP = 1 AND COD_DIV = %1")
+                .arg(debt)));
 
         QVERIFY_THROWS_EXCEPTION(EDBXError, s.form().BtnImprimirClick());
 
@@ -410,10 +437,11 @@ private slots:
         }
         // The request is stored under another company, so the server finds no boleto for it.
         QSqlQuery trigger(s.database());
-        QVERIFY2(trigger.exec(QStringLiteral(
-                     "CREATE TRIGGER elsewhere AFTER INSERT ON LANCAMENTO BEGIN "
-                     "UPDATE LANCAMENTO SET COD_EMP_LAN = 999 WHERE BOLETO_DIV = NEW.BOLETO_DIV; END")),
-                 qPrintable(trigger.lastError().text()));
+        QVERIFY2(
+            trigger.exec(QStringLiteral(
+                "CREATE TRIGGER elsewhere AFTER INSERT ON LANCAMENTO BEGIN "
+                "UPDATE LANCAMENTO SET COD_EMP_LAN = 999 WHERE BOLETO_DIV = NEW.BOLETO_DIV; END")),
+            qPrintable(trigger.lastError().text()));
         s.mark({1});
         s.relay().clear();
 

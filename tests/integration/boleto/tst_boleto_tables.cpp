@@ -25,16 +25,39 @@ QStringList names(const FieldDefs &defs)
 void loadLan(TFConsDivTavo &f, const QVariant &empresa, const QString &name, const QDateTime &now)
 {
     f.CarregaCDSLAN(empresa, -1, 1, now, QStringLiteral("5001"), 1, QDate(2026, 3, 11),
-                    QStringLiteral("N"), name, {}, {}, {}, 1, QStringLiteral("01 - Parcelas Iguais"),
-                    {}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("QUARO"), now);
+                    QStringLiteral("N"), name, {}, {}, {}, 1,
+                    QStringLiteral("01 - Parcelas Iguais"), {}, {}, {}, {}, {}, {}, {}, {},
+                    QStringLiteral("QUARO"), now);
 }
 
 QList<QVariant> item(const QVariant &parcela)
 {
-    return {1, QStringLiteral("10011"), parcela, QStringLiteral("1"), -1, 1, 180.0, 12.5, 3.6, 3.6,
-            0.0, 0.0, 0.0, 0.0, QStringLiteral("QUARO"), QDateTime(QDate(2026, 3, 10), QTime(9, 0)),
-            {}, {}, QStringLiteral("1"), QStringLiteral("2024"), QStringLiteral("5"), QVariant(),
-            0.0, 0.0, 0.0, 0.0};
+    return {1,
+            QStringLiteral("10011"),
+            parcela,
+            QStringLiteral("1"),
+            -1,
+            1,
+            180.0,
+            12.5,
+            3.6,
+            3.6,
+            0.0,
+            0.0,
+            0.0,
+            0.0,
+            QStringLiteral("QUARO"),
+            QDateTime(QDate(2026, 3, 10), QTime(9, 0)),
+            {},
+            {},
+            QStringLiteral("1"),
+            QStringLiteral("2024"),
+            QStringLiteral("5"),
+            QVariant(),
+            0.0,
+            0.0,
+            0.0,
+            0.0};
 }
 
 } // namespace
@@ -67,7 +90,8 @@ private slots:
         QCOMPARE(names(its).indexOf(QStringLiteral("TP_PAR_TS")), 18);
         QCOMPARE(names(its).last(), QStringLiteral("DESCOJ_ITS"));
         for (const FieldDef &d : lan + its)
-            QVERIFY2(!d.required && (d.type == FieldType::FixedChar) == (d.size > 0), qPrintable(d.name));
+            QVERIFY2(!d.required && (d.type == FieldType::FixedChar) == (d.size > 0),
+                     qPrintable(d.name));
         f.LiberaCDSLAN();
         f.LiberaCDSITENS();
         QVERIFY(!cdsLAN);
@@ -79,14 +103,17 @@ private slots:
         RecordingMessageBackend messages;
         TFConsDivTavo f;
         f.CriaCDSLAN();
-        const QString name70 = QStringLiteral("DISTRIBUIDORA REGIONAL DE MATERIAIS DE CONSTRUCAO E FERRAGENS DO NORTE");
+        const QString name70 = QStringLiteral(
+            "DISTRIBUIDORA REGIONAL DE MATERIAIS DE CONSTRUCAO E FERRAGENS DO NORTE");
         QCOMPARE(name70.size(), 70);
         loadLan(f, 7, name70, QDateTime(QDate(2026, 3, 10), QTime(14, 25, 31)));
         QCOMPARE(messages.count(), 0);
         QCOMPARE(cdsLAN->recordCount(), 1);
         QCOMPARE(cdsLAN->fieldByName(u"REQUE_LAN").asString(), name70.left(60));
-        QCOMPARE(cdsLAN->fieldByName(u"DATA_LAN").asDateTime(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
-        QCOMPARE(cdsLAN->fieldByName(u"DTA_INC_LAN").asDateTime(), QDateTime(QDate(2026, 3, 10), QTime(14, 25, 31)));
+        QCOMPARE(cdsLAN->fieldByName(u"DATA_LAN").asDateTime(),
+                 QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+        QCOMPARE(cdsLAN->fieldByName(u"DTA_INC_LAN").asDateTime(),
+                 QDateTime(QDate(2026, 3, 10), QTime(14, 25, 31)));
         QVERIFY(cdsLAN->fieldByName(u"OBS_LAN").isNull());
     }
 
@@ -114,7 +141,8 @@ private slots:
             f.CarregaCDSITENS(item(QStringLiteral("3")));
         }
         const QString op = QString::fromLatin1(QTest::currentDataTag());
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Erro na Execução da Função: %1.").arg(op)});
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("Erro na Execução da Função: %1.").arg(op)});
         QCOMPARE(messages.last().kind, MsgKind::Error);
         ClientDataSet *ds = lancamento ? cdsLAN : cdsITENS;
         QCOMPARE(ds->state(), ClientDataSet::State::Browse);
@@ -136,14 +164,18 @@ private slots:
         QTest::newRow("letters only") << comma << QStringLiteral("abc") << QString();
         QTest::newRow("leading minus") << comma << QStringLiteral("-123") << QStringLiteral("-123");
         QTest::newRow("leading plus") << stop << QStringLiteral("+7") << QStringLiteral("+7");
-        QTest::newRow("sign in the middle") << comma << QStringLiteral("12-34+5") << QStringLiteral("12345");
-        QTest::newRow("CNPJ, comma locale") << comma << QStringLiteral("11.222.333/0001-81")
-                                            << QStringLiteral("11222333000181");
-        QTest::newRow("CNPJ, full-stop locale") << stop << QStringLiteral("11.222.333/0001-81")
-                                                << QStringLiteral("11222.333000181");
-        QTest::newRow("last separator stays") << comma << QStringLiteral("1,2,3") << QStringLiteral("12,3");
-        QTest::newRow("amount, full stop") << stop << QStringLiteral("R$ 1.234.56") << QStringLiteral("1234.56");
-        QTest::newRow("other separator dropped") << comma << QStringLiteral("1.5") << QStringLiteral("15");
+        QTest::newRow("sign in the middle")
+            << comma << QStringLiteral("12-34+5") << QStringLiteral("12345");
+        QTest::newRow("CNPJ, comma locale")
+            << comma << QStringLiteral("11.222.333/0001-81") << QStringLiteral("11222333000181");
+        QTest::newRow("CNPJ, full-stop locale")
+            << stop << QStringLiteral("11.222.333/0001-81") << QStringLiteral("11222.333000181");
+        QTest::newRow("last separator stays")
+            << comma << QStringLiteral("1,2,3") << QStringLiteral("12,3");
+        QTest::newRow("amount, full stop")
+            << stop << QStringLiteral("R$ 1.234.56") << QStringLiteral("1234.56");
+        QTest::newRow("other separator dropped")
+            << comma << QStringLiteral("1.5") << QStringLiteral("15");
     }
 
     void soNumeros()
