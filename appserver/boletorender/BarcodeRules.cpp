@@ -201,14 +201,4 @@ QString formatLinhaDigitavel(const QString &digits)
     fail(QStringLiteral("linha digitável: expected 47 or 48 digits, got %1").arg(digits.size()));
 }
 
-QString digitsOnly(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            out += c;
-    return out;
-}
-
 } // namespace tavo::boleto

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "shared/common/Digits.h"
+
 namespace tavo::boleto {
 
 // --- check digits ---------------------------------------------------------
@@ -80,7 +82,6 @@ QString bancoComDigito(const QString &banco);
 // 47 digits -> "00190.00009 01234.567004 00000.001271 1 10000000012345"
 QString formatLinhaDigitavel(const QString &digits);
 
-// The digits of a text, everything else dropped.
-QString digitsOnly(QStringView text);
+using tavo::digitsOnly; // bar-code inputs are read by their digits
 
 } // namespace tavo::boleto

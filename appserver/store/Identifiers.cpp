@@ -2,16 +2,6 @@
 
 namespace tavo::server {
 
-QString digitsOnly(const QString &text)
-{
-    QString digits;
-    digits.reserve(text.size());
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            digits.append(c);
-    return digits;
-}
-
 namespace {
 
 // Modulo-11 check digit with the weights 2..9 repeated from the right.

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "shared/common/Digits.h"
+
 #include <QString>
 #include <optional>
 
 namespace tavo::server {
 
-// The digits of a text, in order; everything else is dropped ("11.222.333/0001-81" ->
-// "11222333000181"). Taxpayer lookups compare CNPJs this way, so users may type them
-// with or without punctuation and with surrounding blanks.
-QString digitsOnly(const QString &text);
+// Taxpayer lookups compare CNPJs by their digits alone, so users may type them with or
+// without punctuation and with surrounding blanks.
+using tavo::digitsOnly;
 
 // True for 14 digits (punctuation allowed) whose two check digits are right.
 bool isValidCnpj(const QString &cnpj);

@@ -1,49 +1,68 @@
-// "Gerar Boleto": the marked installments and the due date go to the server, which
-// generates the boleto and returns it as a finished PDF.
-#include "debtwindow/UConsDivTAVO.h"
+#include "boleto/BoletoRequest.h"
 
-#include "boleto/AguardeP.h"
-#include "boleto/BoletoOutput.h"
 #include "boleto/BoletoRequestSupport.h"
-#include "connection/UDM.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Clock.h"
-#include "platform/vcl/DateEdit.h"
-#include "platform/vcl/ShellOpen.h"
+#include "platform/vcl/MessageDialog.h"
 #include "proxies/UClassePrincipal.h"
+#include "shared/catalog/BoletoRequestLayouts.h"
+#include "shared/common/Digits.h"
 #include "shared/common/Exceptions.h"
 #include "shared/common/FormatSettings.h"
 
-#include <QLabel>
-#include <memory>
+#include <exception>
 
 namespace tavo {
+
+ClientDataSet *cdsLAN = nullptr;
+ClientDataSet *cdsITENS = nullptr;
 
 namespace {
 
 const QString kServerTimestampSql =
     QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE");
 
-// Releases the request tables however the request ends.
-struct RequestTablesGuard
+// The layouts are the ones the server reads (names, kinds, fixed widths).
+std::unique_ptr<ClientDataSet> createTable(const char *name, const FieldDefs &defs)
 {
-    TFConsDivTavo &form;
-    ~RequestTablesGuard()
-    {
-        if (cdsLAN)
-            form.LiberaCDSLAN();
-        if (cdsITENS)
-            form.LiberaCDSITENS();
-    }
-};
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->name = QString::fromLatin1(name);
+    ds->fieldDefs().clear();
+    for (const FieldDef &d : defs)
+        ds->addFieldDef(d.name, d.type, d.type == FieldType::FixedChar ? d.size : 0, false);
+    ds->createDataSet();
+    return ds;
+}
 
-// Suspends the debt list's display updates for a walk over its rows.
-struct ControlsDisabled
+void releaseTable(std::unique_ptr<ClientDataSet> &ds, ClientDataSet *&view)
 {
-    ClientDataSet &ds;
-    explicit ControlsDisabled(ClientDataSet &d) : ds(d) { ds.disableControls(); }
-    ~ControlsDisabled() { ds.enableControls(); }
-};
+    if (view == ds.get())
+        view = nullptr;
+    if (ds)
+        ds->close();
+    ds.reset();
+}
+
+// Appends one record with `fill`; on any error shows the operation's message and drops the
+// half-built record, so that it can never be posted later with some fields missing.
+template <typename Fill>
+void appendRecord(const TMsgDialog &msg, ClientDataSet *ds, const char *operation, Fill fill)
+{
+    try {
+        if (!ds)
+            throw EInvalidOperation(
+                QStringLiteral("%1: a tabela não foi criada").arg(QLatin1String(operation)));
+        ds->open();
+        ds->append();
+        fill(*ds);
+        ds->post();
+    } catch (const std::exception &) {
+        if (ds && ds->state() == ClientDataSet::State::Insert)
+            ds->cancel();
+        msg.Execute(
+            MsgKind::Error,
+            QStringLiteral("Erro na Execução da Função: %1.").arg(QLatin1String(operation)));
+    }
+}
 
 QString textOf(ClientDataSet &ds, const char *field)
 {
@@ -52,116 +71,132 @@ QString textOf(ClientDataSet &ds, const char *field)
 
 } // namespace
 
-void TFConsDivTavo::BtnImprimirClick()
+BoletoRequest::BoletoRequest(TDBXConnection *connection, const TMsgDialog &msg)
+    : m_connection(connection), m_msg(msg)
 {
-    int marcados = 0;
-    {
-        ControlsDisabled frozen(cdsVis);
-        cdsVis.first();
-        while (!cdsVis.eof()) {
-            if (cdsVis.fieldByName(u"MARCA").asString().trimmed() == u"S")
-                ++marcados;
-            cdsVis.next();
-        }
-        cdsVis.first();
-    }
-    if (marcados == 0) {
-        msg.Execute(
-            MsgKind::Information,
-            QStringLiteral("É necessário marcar os Lançamentos que constituirão o Boleto."));
-        return;
-    }
-
-    // Closed and freed on every way out, so a failed step never leaves it on screen.
-    auto aguarde = std::make_unique<TFAguardeP>(this);
-    aguarde->LPrin->setText(QStringLiteral("Gerando Boleto"));
-    aguarde->show();
-    Application::processMessages();
-
-    RequestTablesGuard tables{*this};
-    CriaCDSLAN();
-    CriaCDSITENS();
-
-    const QDate vencimento = strToDate(edVencimento ? edVencimento->text() : QString());
-    const int empresa = companyCode(vEmpresa);
-
-    CarregaCDSLAN(empresa, -1, 1, now(), vCadastro, 1, vencimento, QStringLiteral("N"),
-                  vProprietario, QVariant(), QVariant(), QVariant(), 1,
-                  QStringLiteral("01 - Parcelas Iguais"), QVariant(), QVariant(), QVariant(),
-                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                  QStringLiteral("QUARO"), DataHoraServidor());
-    bool complete = cdsLAN->recordCount() == 1;
-
-    int itens = 0;
-    cdsVis.first();
-    while (!cdsVis.eof()) {
-        if (cdsVis.fieldByName(u"MARCA").asString() == u"S") {
-            const QVariant situacao = situationCode(cdsVis.fieldByName(u"TIPO").asString());
-            const auto text = [&](const char *f) {
-                return cdsVis.fieldByName(QString::fromLatin1(f)).asString();
-            };
-            const auto number = [&](const char *f) {
-                return cdsVis.fieldByName(QString::fromLatin1(f)).asFloat();
-            };
-            QList<QVariant> values;
-            values.reserve(26);
-            values << empresa << text("DIVIDA") << text("PARCELA") << text("TP") << -1 << 1
-                   << number("VRORIGINAL") << number("VRCORRECAO") << number("VRJUROS")
-                   << number("VRMULTA") << number("VRDESCONTO") << number("VRACRESCIMO")
-                   << number("VRHONORARIOS") << number("VRCUSTA") << QStringLiteral("QUARO");
-            values << DataHoraServidor();
-            values << QVariant() << QVariant() << text("TP") << text("EXERCICIO") << vModulo
-                   << situacao << number("VRDESCOPRINCIPAL") << number("VRDESCOCORRECAO")
-                   << number("VRDESCOMULTA") << number("VRDESCOJUROS");
-            CarregaCDSITENS(values);
-            ++itens;
-        }
-        cdsVis.next();
-    }
-    complete = complete && cdsITENS->recordCount() == itens;
-    // A record that could not be filled has been reported; a boleto without it would
-    // leave out an installment the clerk marked, so nothing is sent.
-    if (!complete)
-        return;
-
-    TdtmFinanceiroClient fin(serverConnection());
-    const int divida = fin._GeraBoletoWEB(QVariant::fromValue(cdsLAN->data()),
-                                          QVariant::fromValue(cdsITENS->data()));
-    LiberaCDSLAN();
-    LiberaCDSITENS();
-
-    cdsEmpresa.close();
-    cdsEmpresa.setData(fin._CarregaEmpresa(vEmpresa).value<DataPacket>());
-    cdsEmpresa.open();
-    const int tipoGuia = textOf(cdsEmpresa, "PADRAOGUIA_EMP") == u"F" ? 1 : 0;
-    const QString cnpj = digitsOnly(SoNumeros(textOf(cdsEmpresa, "CNPJ_EMP")));
-
-    ClientDataSet cdsBoleto;
-    cdsBoleto.setData(fin._RecuperaBoletoQUARO(vEmpresa, cnpj, QString::number(divida), QString(),
-                                               QStringLiteral("QUARO"), tipoGuia)
-                          .value<DataPacket>());
-    cdsBoleto.open();
-    if (cdsBoleto.isEmpty())
-        return; // nothing to show; the please-wait window closes on the way out
-
-    const QString path = boletoFilePath();
-    writeBoletoFile(path, cdsBoleto.fieldByName(u"RELATORIO").asBytes());
-    aguarde.reset();
-    shellOpen(path);
 }
 
-QDateTime TFConsDivTavo::DataHoraServidor()
+BoletoRequest::~BoletoRequest()
 {
-    TdtmFinanceiroClient fin(serverConnection());
+    LiberaCDSLAN();
+    LiberaCDSITENS();
+}
+
+void BoletoRequest::CriaCDSLAN()
+{
+    m_lan = createTable("cdsLAN", lancamentoLayout());
+    cdsLAN = m_lan.get();
+}
+
+void BoletoRequest::CriaCDSITENS()
+{
+    m_itens = createTable("cdsITENS", itensLayout());
+    cdsITENS = m_itens.get();
+}
+
+void BoletoRequest::CarregaCDSLAN(const LancamentoRecord &record)
+{
+    appendRecord(m_msg, m_lan.get(), "CarregaCDSLAN", [&](ClientDataSet &ds) {
+        for (const auto &[name, value] : record.assignments())
+            ds.fieldByName(name).setValue(value);
+    });
+}
+
+void BoletoRequest::CarregaCDSITENS(const ItemRecord &record)
+{
+    appendRecord(m_msg, m_itens.get(), "CarregaCDSITENS", [&](ClientDataSet &ds) {
+        const QList<QVariant> values = record.values();
+        for (int i = 0; i < values.size(); ++i)
+            ds.field(i).setValue(values[i]);
+    });
+}
+
+void BoletoRequest::LiberaCDSLAN()
+{
+    releaseTable(m_lan, cdsLAN);
+}
+
+void BoletoRequest::LiberaCDSITENS()
+{
+    releaseTable(m_itens, cdsITENS);
+}
+
+bool BoletoRequest::build(const Charge &charge, ClientDataSet &debtList)
+{
+    CriaCDSLAN();
+    CriaCDSITENS();
+    const int empresa = companyCode(charge.empresa);
+
+    LancamentoRecord lan;
+    lan.COD_EMP_LAN = empresa;
+    lan.DATA_LAN = now();
+    lan.COD_CAD_LAN = charge.cadastro;
+    lan.VENCI_LAN = charge.vencimento;
+    lan.REQUE_LAN = charge.proprietario;
+    lan.DTA_INC_LAN = DataHoraServidor();
+    CarregaCDSLAN(lan);
+    bool complete = m_lan->recordCount() == 1;
+
+    int marked = 0;
+    const DebtRowReader row = [&debtList](const QString &field) {
+        return debtList.fieldByName(field).value();
+    };
+    debtList.first();
+    while (!debtList.eof()) {
+        if (debtList.fieldByName(u"MARCA").asString() == u"S") {
+            CarregaCDSITENS(itemFromDebtRow(empresa, row, charge.modulo, DataHoraServidor()));
+            ++marked;
+        }
+        debtList.next();
+    }
+    return complete && m_itens->recordCount() == marked;
+}
+
+int BoletoRequest::generate()
+{
+    const int divida = financeiro()._GeraBoletoWEB(QVariant::fromValue(m_lan->data()),
+                                                   QVariant::fromValue(m_itens->data()));
+    LiberaCDSLAN();
+    LiberaCDSITENS();
+    return divida;
+}
+
+BoletoRequest::Company BoletoRequest::loadCompany(const QString &empresa, ClientDataSet &cdsEmpresa)
+{
+    cdsEmpresa.close();
+    cdsEmpresa.setData(financeiro()._CarregaEmpresa(empresa).value<DataPacket>());
+    cdsEmpresa.open();
+    Company company;
+    company.tipoGuia = textOf(cdsEmpresa, "PADRAOGUIA_EMP") == u"F" ? 1 : 0;
+    // The number characters of the CNPJ, then its digits: with a full stop as the decimal
+    // separator the CNPJ's last full stop would otherwise stay among them.
+    company.cnpj = digitsOnly(
+        keepNumberChars(textOf(cdsEmpresa, "CNPJ_EMP"), FormatSettings::global().decimalSeparator));
+    return company;
+}
+
+DataPacket BoletoRequest::fetchBoleto(const QString &empresa, const Company &company, int divida)
+{
+    return financeiro()
+        ._RecuperaBoletoQUARO(empresa, company.cnpj, QString::number(divida), QString(),
+                              QStringLiteral("QUARO"), company.tipoGuia)
+        .value<DataPacket>();
+}
+
+QDateTime BoletoRequest::DataHoraServidor()
+{
+    TdtmFinanceiroClient fin(m_connection);
     ClientDataSet ds;
     ds.setData(fin._Consultas(kServerTimestampSql).value<DataPacket>());
     ds.open();
     return ds.fieldByName(u"DATABANCO").asDateTime();
 }
 
-QString TFConsDivTavo::SoNumeros(const QString &text) const
+TdtmFinanceiroClient &BoletoRequest::financeiro()
 {
-    return keepNumberChars(text, FormatSettings::global().decimalSeparator);
+    if (!m_financeiro)
+        m_financeiro = std::make_unique<TdtmFinanceiroClient>(m_connection);
+    return *m_financeiro;
 }
 
 } // namespace tavo

@@ -4,18 +4,6 @@
 
 namespace tavo {
 
-QVariant situationCode(const QString &tipo)
-{
-    const QString t = tipo.trimmed();
-    if (t == u"DO EXERCICIO")
-        return 1;
-    if (t == u"DIVIDA ATIVA")
-        return 2;
-    if (t == u"DIVIDA AJUIZADA")
-        return 3;
-    return QVariant();
-}
-
 int companyCode(const QString &empresa)
 {
     bool ok = false;
@@ -44,15 +32,6 @@ QString keepNumberChars(const QString &text, QChar decimalSeparator)
         }
     }
     return kept;
-}
-
-QString digitsOnly(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    return digits;
 }
 
 } // namespace tavo

@@ -25,8 +25,6 @@ namespace tavo {
 
 TFConsDivTavo *FConsDivTavo = nullptr;
 bool Carregando = false;
-ClientDataSet *cdsLAN = nullptr;
-ClientDataSet *cdsITENS = nullptr;
 
 namespace {
 

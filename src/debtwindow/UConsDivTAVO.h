@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkingRules.h"
+#include "boleto/BoletoRequest.h"
 #include "platform/vcl/MessageDialog.h"
 #include "shared/dataset/ClientDataSet.h"
 
@@ -92,27 +93,9 @@ public:
     void VerificaMarcados(bool Check);
 
     // ---- boleto request ----
-    void BtnImprimirClick();
+    void BtnImprimirClick(); // asks a BoletoRequest for the boleto of the marked rows
     QDateTime DataHoraServidor();
     QString SoNumeros(const QString &text) const;
-    void CriaCDSLAN();
-    void CriaCDSITENS();
-    // The 24 values of the lançamento record, in this order.
-    void CarregaCDSLAN(const QVariant &COD_EMP_LAN, const QVariant &COD_LAN, const QVariant &TP_LAN,
-                       const QVariant &DATA_LAN, const QVariant &COD_CAD_LAN,
-                       const QVariant &COD_MOD_LAN, const QVariant &VENCI_LAN,
-                       const QVariant &ESTORNADO_LAN, const QVariant &REQUE_LAN,
-                       const QVariant &FONE_LAN, const QVariant &RG_LAN, const QVariant &CNPJ_LAN,
-                       const QVariant &NPARCE_LAN, const QVariant &TPCALC_LAN,
-                       const QVariant &COD_BAIE_LAN, const QVariant &BAIRRO_LAN,
-                       const QVariant &COD_LOGE_LAN, const QVariant &LOGRA_LAN,
-                       const QVariant &NUMEROE_LAN, const QVariant &CEPE_LAN,
-                       const QVariant &COMPLEE_LAN, const QVariant &COD_CID_LAN,
-                       const QVariant &LOGIN_INC_LAN, const QVariant &DTA_INC_LAN);
-    // The 26 values of an item record, in the table's field order.
-    void CarregaCDSITENS(const QList<QVariant> &values);
-    void LiberaCDSLAN();
-    void LiberaCDSITENS();
 
     // ---- state, read-only for tests and the boleto request ----
     const QString &cadastro() const { return vCadastro; }
@@ -148,8 +131,6 @@ private:
     MarkTotals m_totals; // vOrig, vCorr, vMulta, vJuros, vHono, vDescon, vTotal
     QPoint PosicaoMouse{0, 0};
     bool m_shown = false;
-
-    friend class TFConsDivTavoPrivate;
 };
 
 // The window's single instance; null until start-up creates it and after it is destroyed.
@@ -157,8 +138,5 @@ extern TFConsDivTavo *FConsDivTavo;
 // True from the window's creation until the debt load has ended; clicks on the grid are
 // ignored meanwhile.
 extern bool Carregando;
-// The request tables of the boleto request in progress; null between requests.
-extern ClientDataSet *cdsLAN;
-extern ClientDataSet *cdsITENS;
 
 } // namespace tavo

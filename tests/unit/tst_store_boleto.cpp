@@ -1,4 +1,5 @@
 // Boleto requests: checked, stored as received in one transaction, numbered uniquely.
+#include "shared/catalog/BoletoRequestRecords.h"
 #include "store/BoletoLayouts.h"
 #include "store/Store.h"
 
@@ -31,64 +32,43 @@ void set(DataPacket &p, int row, const char *field, const QVariant &value)
 // The lançamento record as the client fills it.
 DataPacket lancamento(int empresa, const QString &cadastro, const QString &requerente)
 {
-    DataPacket lan(lancamentoLayout());
-    lan.appendRow();
-    set(lan, 0, "COD_EMP_LAN", empresa);
-    set(lan, 0, "COD_LAN", -1);
-    set(lan, 0, "TP_LAN", 1);
-    set(lan, 0, "DATA_LAN", kToday);
-    set(lan, 0, "COD_CAD_LAN", cadastro);
-    set(lan, 0, "COD_MOD_LAN", 1);
-    set(lan, 0, "VENCI_LAN", kToday.addDays(1));
-    set(lan, 0, "ESTORNADO_LAN", "N");
-    set(lan, 0, "REQUE_LAN", requerente);
-    set(lan, 0, "NPARCE_LAN", 1);
-    set(lan, 0, "TPCALC_LAN", "01 - Parcelas Iguais");
-    set(lan, 0, "LOGIN_INC_LAN", "QUARO");
-    set(lan, 0, "DTA_INC_LAN", QDateTime(kToday, QTime(10, 20, 30, 456)));
-    return lan;
+    LancamentoRecord lan;
+    lan.COD_EMP_LAN = empresa;
+    lan.DATA_LAN = kToday;
+    lan.COD_CAD_LAN = cadastro;
+    lan.VENCI_LAN = kToday.addDays(1);
+    lan.REQUE_LAN = requerente;
+    lan.DTA_INC_LAN = QDateTime(kToday, QTime(10, 20, 30, 456));
+    return lancamentoPacket(lan);
 }
 
-// Item records for installments of a debt list, with the amounts it shows.
+// Item records for installments of a debt list, with the amounts it shows, made as the
+// client makes them; an installment the list does not hold gets amounts of 1.00.
 DataPacket items(int empresa, const DataPacket &debts, const QList<ItemKey> &keys)
 {
     DataPacket its(itensLayout());
     for (const ItemKey &k : keys) {
-        const int r = its.appendRow();
         int source = -1;
         for (int d = 0; d < debts.rowCount(); ++d)
             if (debts.value(d, debts.indexOf(u"DIVIDA")).toInt() == k.debt &&
                 debts.value(d, debts.indexOf(u"PARCELA")).toInt() == k.installment)
                 source = d;
-        auto from = [&](const char *f) {
-            return source < 0 ? QVariant(1.0)
-                              : debts.value(source, debts.indexOf(QString::fromLatin1(f)));
+        const DebtRowReader listed = source < 0 ? DebtRowReader() : debtRowOf(debts, source);
+        const DebtRowReader row = [&](const QString &field) -> QVariant {
+            if (field == u"DIVIDA")
+                return k.debt;
+            if (field == u"PARCELA")
+                return k.installment;
+            if (field == u"TP")
+                return k.tp;
+            if (source >= 0)
+                return listed(field);
+            if (field == u"EXERCICIO")
+                return 2025;
+            return field.startsWith(u"VR") ? QVariant(1.0) : QVariant();
         };
-        set(its, r, "COD_EMP_ITS", empresa);
-        set(its, r, "COD_DIV_ITS", QString::number(k.debt));
-        set(its, r, "PARCELA_ITS", QString::number(k.installment));
-        set(its, r, "TP_ITS", QString::number(k.tp));
-        set(its, r, "COD_LAN_ITS", -1);
-        set(its, r, "TP_LAN_ITS", 1);
-        set(its, r, "VALOR_ITS", from("VRORIGINAL"));
-        set(its, r, "CORRE_ITS", from("VRCORRECAO"));
-        set(its, r, "JUROS_ITS", from("VRJUROS"));
-        set(its, r, "MULTA_ITS", from("VRMULTA"));
-        set(its, r, "DESCO_ITS", from("VRDESCONTO"));
-        set(its, r, "ACRE_ITS", from("VRACRESCIMO").isNull() ? QVariant(0.0) : from("VRACRESCIMO"));
-        set(its, r, "HONORA_ITS", from("VRHONORARIOS"));
-        set(its, r, "CUSTA_ITS", from("VRCUSTA").isNull() ? QVariant(0.0) : from("VRCUSTA"));
-        set(its, r, "LOGIN_INC_ITS", "QUARO");
-        set(its, r, "DTA_INC_ITS", QDateTime(kToday, QTime(10, 20, 31, 7)));
-        set(its, r, "TP_PAR_TS", QString::number(k.tp));
-        set(its, r, "ANO_ITS", source < 0 ? QVariant(2025) : from("EXERCICIO"));
-        set(its, r, "COD_MOD_ITS", "5");
-        set(its, r, "SITUACAO_ITS", 1);
-        for (const auto &[to, f] : {std::pair{"DESCOR_ITS", "VRDESCOPRINCIPAL"},
-                                    {"DESCOC_ITS", "VRDESCOCORRECAO"},
-                                    {"DESCOM_ITS", "VRDESCOMULTA"},
-                                    {"DESCOJ_ITS", "VRDESCOJUROS"}})
-            set(its, r, to, from(f));
+        appendItem(its, itemFromDebtRow(empresa, row, QStringLiteral("5"),
+                                        QDateTime(kToday, QTime(10, 20, 31, 7))));
     }
     return its;
 }

@@ -3,6 +3,7 @@
 #include "platform/dbx/DBXConnection.h"
 #include "proxies/UClassePrincipal.h"
 #include "shared/catalog/BoletoRequestLayouts.h"
+#include "shared/catalog/BoletoRequestRecords.h"
 #include "shared/dataset/ClientDataSet.h"
 
 #include <QDateTime>
@@ -18,11 +19,6 @@ namespace {
 
 const QString kTimestampSql =
     QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE");
-
-void set(DataPacket &p, int row, const char *field, const QVariant &value)
-{
-    p.setValue(row, p.indexOf(QString::fromLatin1(field)), value);
-}
 
 class Desk
 {
@@ -63,58 +59,24 @@ public:
             chosen << eligible.takeAt(int(m_random.bounded(quint32(eligible.size()))));
         std::sort(chosen.begin(), chosen.end());
 
-        DataPacket lan(lancamentoLayout());
-        lan.appendRow();
         const int empresa = t.empresa.toInt();
-        set(lan, 0, "COD_EMP_LAN", empresa);
-        set(lan, 0, "COD_LAN", -1);
-        set(lan, 0, "TP_LAN", 1);
-        set(lan, 0, "DATA_LAN", QDate::currentDate());
-        set(lan, 0, "COD_CAD_LAN", cadastro);
-        set(lan, 0, "COD_MOD_LAN", 1);
-        set(lan, 0, "VENCI_LAN", QDate::currentDate().addDays(1));
-        set(lan, 0, "ESTORNADO_LAN", "N");
-        set(lan, 0, "REQUE_LAN", regs.value(0, regs.indexOf(u"NOME_CNT")));
-        set(lan, 0, "NPARCE_LAN", 1);
-        set(lan, 0, "TPCALC_LAN", "01 - Parcelas Iguais");
-        set(lan, 0, "LOGIN_INC_LAN", "QUARO");
-        set(lan, 0, "DTA_INC_LAN", serverTime(report));
+        LancamentoRecord record;
+        record.COD_EMP_LAN = empresa;
+        record.DATA_LAN = QDate::currentDate();
+        record.COD_CAD_LAN = cadastro;
+        record.VENCI_LAN = QDate::currentDate().addDays(1);
+        record.REQUE_LAN = regs.value(0, regs.indexOf(u"NOME_CNT"));
+        record.DTA_INC_LAN = serverTime(report);
+        const DataPacket lan = lancamentoPacket(record);
 
         DataPacket its(itensLayout());
         QStringList keys;
         for (int source : chosen) {
-            const int r = its.appendRow();
-            auto from = [&](const char *f) {
-                const QVariant v = debts.value(source, debts.indexOf(QString::fromLatin1(f)));
-                return v.isValid() ? v : QVariant(0.0);
-            };
-            const QString div = debts.value(source, debts.indexOf(u"DIVIDA")).toString();
-            const QString parc = debts.value(source, debts.indexOf(u"PARCELA")).toString();
-            const QString tp = debts.value(source, debts.indexOf(u"TP")).toString();
-            keys << div + '/' + parc + '/' + tp;
-            set(its, r, "COD_EMP_ITS", empresa);
-            set(its, r, "COD_DIV_ITS", div);
-            set(its, r, "PARCELA_ITS", parc);
-            set(its, r, "TP_ITS", tp);
-            set(its, r, "COD_LAN_ITS", -1);
-            set(its, r, "TP_LAN_ITS", 1);
-            set(its, r, "VALOR_ITS", from("VRORIGINAL"));
-            set(its, r, "CORRE_ITS", from("VRCORRECAO"));
-            set(its, r, "JUROS_ITS", from("VRJUROS"));
-            set(its, r, "MULTA_ITS", from("VRMULTA"));
-            set(its, r, "DESCO_ITS", from("VRDESCONTO"));
-            set(its, r, "ACRE_ITS", from("VRACRESCIMO"));
-            set(its, r, "HONORA_ITS", from("VRHONORARIOS"));
-            set(its, r, "CUSTA_ITS", from("VRCUSTA"));
-            set(its, r, "LOGIN_INC_ITS", "QUARO");
-            set(its, r, "DTA_INC_ITS", serverTime(report));
-            set(its, r, "TP_PAR_TS", tp);
-            set(its, r, "ANO_ITS", debts.value(source, debts.indexOf(u"EXERCICIO")).toString());
-            set(its, r, "COD_MOD_ITS", 5);
-            set(its, r, "DESCOR_ITS", from("VRDESCOPRINCIPAL"));
-            set(its, r, "DESCOC_ITS", from("VRDESCOCORRECAO"));
-            set(its, r, "DESCOM_ITS", from("VRDESCOMULTA"));
-            set(its, r, "DESCOJ_ITS", from("VRDESCOJUROS"));
+            const ItemRecord item = itemFromDebtRow(empresa, debtRowOf(debts, source),
+                                                    QStringLiteral("5"), serverTime(report));
+            appendItem(its, item);
+            keys << item.COD_DIV_ITS.toString() + '/' + item.PARCELA_ITS.toString() + '/' +
+                        item.TP_ITS.toString();
         }
 
         const int divida = timed(report, [&] {

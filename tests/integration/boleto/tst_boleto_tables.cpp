@@ -2,6 +2,7 @@
 #include "RecordingMessageBackend.h"
 
 #include "boleto/BoletoOutput.h"
+#include "boleto/BoletoRequest.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "shared/common/FormatSettings.h"
 
@@ -21,43 +22,43 @@ QStringList names(const FieldDefs &defs)
     return out;
 }
 
-// The 24 lançamento values of a request, with `name` as the taxpayer and `empresa` first.
-void loadLan(TFConsDivTavo &f, const QVariant &empresa, const QString &name, const QDateTime &now)
+// The lançamento record of a request, with `name` as the taxpayer and `empresa` first.
+void loadLan(BoletoRequest &r, const QVariant &empresa, const QString &name, const QDateTime &now)
 {
-    f.CarregaCDSLAN(empresa, -1, 1, now, QStringLiteral("5001"), 1, QDate(2026, 3, 11),
-                    QStringLiteral("N"), name, {}, {}, {}, 1,
-                    QStringLiteral("01 - Parcelas Iguais"), {}, {}, {}, {}, {}, {}, {}, {},
-                    QStringLiteral("QUARO"), now);
+    LancamentoRecord lan;
+    lan.COD_EMP_LAN = empresa;
+    lan.DATA_LAN = now;
+    lan.COD_CAD_LAN = QStringLiteral("5001");
+    lan.VENCI_LAN = QDate(2026, 3, 11);
+    lan.REQUE_LAN = name;
+    lan.DTA_INC_LAN = now;
+    r.CarregaCDSLAN(lan);
 }
 
-QList<QVariant> item(const QVariant &parcela)
+ItemRecord item(const QVariant &parcela)
 {
-    return {1,
-            QStringLiteral("10011"),
-            parcela,
-            QStringLiteral("1"),
-            -1,
-            1,
-            180.0,
-            12.5,
-            3.6,
-            3.6,
-            0.0,
-            0.0,
-            0.0,
-            0.0,
-            QStringLiteral("QUARO"),
-            QDateTime(QDate(2026, 3, 10), QTime(9, 0)),
-            {},
-            {},
-            QStringLiteral("1"),
-            QStringLiteral("2024"),
-            QStringLiteral("5"),
-            QVariant(),
-            0.0,
-            0.0,
-            0.0,
-            0.0};
+    ItemRecord it;
+    it.COD_EMP_ITS = 1;
+    it.COD_DIV_ITS = QStringLiteral("10011");
+    it.PARCELA_ITS = parcela;
+    it.TP_ITS = QStringLiteral("1");
+    it.VALOR_ITS = 180.0;
+    it.CORRE_ITS = 12.5;
+    it.JUROS_ITS = 3.6;
+    it.MULTA_ITS = 3.6;
+    it.DESCO_ITS = 0.0;
+    it.ACRE_ITS = 0.0;
+    it.HONORA_ITS = 0.0;
+    it.CUSTA_ITS = 0.0;
+    it.DTA_INC_ITS = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
+    it.TP_PAR_TS = QStringLiteral("1");
+    it.ANO_ITS = QStringLiteral("2024");
+    it.COD_MOD_ITS = QStringLiteral("5");
+    it.DESCOR_ITS = 0.0;
+    it.DESCOC_ITS = 0.0;
+    it.DESCOM_ITS = 0.0;
+    it.DESCOJ_ITS = 0.0;
+    return it;
 }
 
 } // namespace
@@ -69,14 +70,14 @@ class TestBoletoTables : public QObject
 private slots:
     void cleanup()
     {
-        TFConsDivTavo f;
-        f.LiberaCDSLAN();
-        f.LiberaCDSITENS();
+        QVERIFY(!cdsLAN);
+        QVERIFY(!cdsITENS);
     }
 
     void tablesHaveTheLayoutsTheServerReads()
     {
-        TFConsDivTavo f;
+        TFConsDivTavo w;
+        BoletoRequest f(nullptr, w.msg);
         f.CriaCDSLAN();
         f.CriaCDSITENS();
         QVERIFY(cdsLAN && cdsLAN->active() && cdsLAN->isEmpty());
@@ -101,7 +102,8 @@ private slots:
     void lancamentoRecordCutsTheNameAndKeepsTheDate()
     {
         RecordingMessageBackend messages;
-        TFConsDivTavo f;
+        TFConsDivTavo w;
+        BoletoRequest f(nullptr, w.msg);
         f.CriaCDSLAN();
         const QString name70 = QStringLiteral(
             "DISTRIBUIDORA REGIONAL DE MATERIAIS DE CONSTRUCAO E FERRAGENS DO NORTE");
@@ -130,7 +132,8 @@ private slots:
     {
         QFETCH(bool, lancamento);
         RecordingMessageBackend messages;
-        TFConsDivTavo f;
+        TFConsDivTavo w;
+        BoletoRequest f(nullptr, w.msg);
         f.CriaCDSLAN();
         f.CriaCDSITENS();
         if (lancamento)
