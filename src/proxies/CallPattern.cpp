@@ -5,8 +5,7 @@
 namespace tavo {
 
 ServerMethodCall::ServerMethodCall(TDBXConnection *connection, TDBXCommand *&command,
-                                   const char *commandText, bool instanceOwner)
-    : m_instanceOwner(instanceOwner)
+                                   const char *commandText)
 {
     if (!command) {
         // Stored before preparing, so that the destructor frees it whatever happens next.

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace tavo {
 
@@ -18,8 +19,7 @@ class ClientDataSet;
 class ServerMethodCall
 {
 public:
-    ServerMethodCall(TDBXConnection *connection, TDBXCommand *&command, const char *commandText,
-                     bool instanceOwner);
+    ServerMethodCall(TDBXConnection *connection, TDBXCommand *&command, const char *commandText);
 
     void writeString(int pos, const QString &v) { value(pos).SetWideString(v); }
     void writeIntText(int pos, int v) { value(pos).SetWideString(QString::number(v)); }
@@ -29,8 +29,9 @@ public:
     void writeCurrency(int pos, Currency v) { value(pos).SetCurrency(v); }
     void writeDateTime(int pos, const QDateTime &v) { value(pos).SetTimeStamp(v); }
     void writeVariant(int pos, const QVariant &v) { value(pos).SetAsVariant(v); }
-    void writeDataSet(int pos, ClientDataSet *v) { value(pos).SetDBXReader(v, m_instanceOwner); }
-    void writeJSONArray(int pos, QJsonArray *v) { value(pos).SetJSONValue(v, m_instanceOwner); }
+    // A dataset or JSON array stays the caller's: its content is taken when it is written.
+    void writeDataSet(int pos, ClientDataSet &v) { value(pos).SetDBXReader(v); }
+    void writeJSONArray(int pos, const std::optional<QJsonArray> &v) { value(pos).SetJSONValue(v); }
 
     void execute() { m_command->ExecuteUpdate(); }
 
@@ -45,13 +46,12 @@ public:
     Currency resultCurrency(int pos) { return value(pos).GetCurrency(); }
     QDateTime resultDateTime(int pos) { return value(pos).GetTimeStamp(); }
     QVariant resultVariant(int pos) { return value(pos).AsVariant(); }
-    QJsonArray *resultJSONArray(int pos) { return value(pos).GetJSONValue(m_instanceOwner); }
+    std::optional<QJsonArray> resultJSONArray(int pos) { return value(pos).GetJSONValue(); }
 
 private:
     TDBXValue &value(int pos) { return m_command->Parameter(pos).Value; }
 
     TDBXCommand *m_command;
-    bool m_instanceOwner;
 };
 
 // Raises the null-connection error of the proxy constructors.

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace tavo {
 // Reads a proxy's private command fields; defined where needed (the catalog tests).
@@ -30,8 +31,8 @@ template <typename Proxy> struct ProxyFields;
 #define TAVO_TYPE_In_Currency tavo::Currency
 #define TAVO_TYPE_In_DateTime const QDateTime &
 #define TAVO_TYPE_In_Variant const QVariant &
-#define TAVO_TYPE_In_DataSet tavo::ClientDataSet *
-#define TAVO_TYPE_In_JSONArray QJsonArray *
+#define TAVO_TYPE_In_DataSet tavo::ClientDataSet &
+#define TAVO_TYPE_In_JSONArray const std::optional<QJsonArray> &
 
 #define TAVO_RESULT_None void
 #define TAVO_RESULT_String QString
@@ -41,7 +42,7 @@ template <typename Proxy> struct ProxyFields;
 #define TAVO_RESULT_Currency tavo::Currency
 #define TAVO_RESULT_DateTime QDateTime
 #define TAVO_RESULT_Variant QVariant
-#define TAVO_RESULT_JSONArray QJsonArray *
+#define TAVO_RESULT_JSONArray std::optional<QJsonArray>
 
 #define TAVO_RETURN_None (void)pos;
 #define TAVO_RETURN_String return call.resultString(pos);
@@ -68,7 +69,7 @@ template <typename Proxy> struct ProxyFields;
 #define TAVO_PROXY_METHOD_DEF(C, Name, R, N, ...) \
     TAVO_RESULT_##R C##Client::Name(TAVO_LIST_##N(TAVO_PARAM_DECL, __VA_ARGS__)) \
     { \
-        tavo::ServerMethodCall call(FDBXConnection, F##Name##Command, #C "." #Name, FInstanceOwner); \
+        tavo::ServerMethodCall call(FDBXConnection, F##Name##Command, #C "." #Name); \
         int pos = 0; \
         TAVO_EACH_##N(TAVO_PARAM_WRITE, __VA_ARGS__) \
         call.execute(); \

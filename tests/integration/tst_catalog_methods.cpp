@@ -216,7 +216,7 @@ void TestCatalogMethods::jsonRoundTrip()
     in.appendRow(); // all null
 
     TdtmFinanceiroClient proxy(&m_connection, false);
-    std::unique_ptr<QJsonArray> rows(proxy._GeraJSON(QVariant::fromValue(in)));
+    const std::optional<QJsonArray> rows = proxy._GeraJSON(QVariant::fromValue(in));
     QVERIFY(rows);
     QCOMPARE(rows->size(), 2);
     const QJsonObject first = rows->at(0).toObject();
@@ -229,7 +229,7 @@ void TestCatalogMethods::jsonRoundTrip()
     QVERIFY(rows->at(1).toObject().value("NOME").isNull());
 
     // Back again: the kinds come from the values; members in name order.
-    const DataPacket out = proxy._GeraDataSetJson(rows.get()).value<DataPacket>();
+    const DataPacket out = proxy._GeraDataSetJson(rows).value<DataPacket>();
     QCOMPARE(out.rowCount(), 2);
     const auto type = [&](const char *name) {
         return out.fields().at(out.indexOf(QString::fromLatin1(name))).type;
@@ -381,10 +381,10 @@ void TestCatalogMethods::errorsNameTheMethod_data()
     QTest::newRow("array of non-objects")
         << Call([](auto &p) { p._GeraDataSetJsonString("[{\"A\":1}, 2]"); })
         << "O elemento 1 do array JSON não é um objeto";
-    QTest::newRow("no JSON array") << Call([](auto &p) { p._GeraDataSetJson(nullptr); })
+    QTest::newRow("no JSON array") << Call([](auto &p) { p._GeraDataSetJson(std::nullopt); })
                                    << "_GeraDataSetJson: nenhum array JSON recebido";
     QTest::newRow("no data packet")
-        << Call([](auto &p) { delete p._GeraJSON(QVariant(5)); }) << "deve ser um pacote de dados";
+        << Call([](auto &p) { p._GeraJSON(QVariant(5)); }) << "deve ser um pacote de dados";
     QTest::newRow("water module without water code")
         << Call([](auto &p) { p._SegundoDigito("", "0417", "3", "3"); })
         << "febraagua deve ter 4 dígitos";

@@ -238,26 +238,26 @@ void TestCatalogWire::callShapes_data()
         << CallCase{[](Proxies &p) { QCOMPARE(p.pri._RecuperaRelReceita("v0", "v1"), 1002); },
                     "TdtmPrincipal._RecuperaRelReceita", strings(0, 1)};
 
-    // A dataset goes as its data packet; a JSON array as itself (the layer owns both here).
+    // A dataset goes as its data packet; a JSON array as itself.
     QTest::newRow("dataset") << CallCase{
         [](Proxies &p) {
-            auto *ds = new ClientDataSet;
-            ds->setData(onePacket("Bia"));
+            ClientDataSet ds;
+            ds.setData(onePacket("Bia"));
             p.caixa.sqlAuxAfterClose(ds);
         },
         "TdtmFrenteCaixa.sqlAuxAfterClose",
         {recorded(0, "in", "dataset", packetRecord(onePacket("Bia")))}};
     const QJsonArray rows{QJsonObject{{"A", 1}, {"B", "x"}}, QJsonObject{{"A", 2}}};
-    QTest::newRow("JSON array in")
-        << CallCase{[rows](Proxies &p) {
-                        checkDefaultPacket(p.fin._GeraDataSetJson(new QJsonArray(rows)),
-                                           "TdtmFinanceiro._GeraDataSetJson", 1);
-                    },
-                    "TdtmFinanceiro._GeraDataSetJson",
-                    {recorded(0, "in", "jsonarray", rows)}};
+    QTest::newRow("JSON array in") << CallCase{
+        [rows](Proxies &p) {
+            checkDefaultPacket(p.fin._GeraDataSetJson(rows), "TdtmFinanceiro._GeraDataSetJson", 1);
+        },
+        "TdtmFinanceiro._GeraDataSetJson",
+        {recorded(0, "in", "jsonarray", rows)}};
     QTest::newRow("JSON array out") << CallCase{
         [](Proxies &p) {
-            const QJsonArray *back = p.pri._GeraJSON(QVariant::fromValue(onePacket("Caio")));
+            const std::optional<QJsonArray> back =
+                p.pri._GeraJSON(QVariant::fromValue(onePacket("Caio")));
             QVERIFY(back);
             QCOMPARE(*back, (QJsonArray{QJsonObject{{"METODO", "TdtmPrincipal._GeraJSON"},
                                                     {"POSICAO", 1}}}));
@@ -352,45 +352,39 @@ void TestCatalogWire::secondCallReusesPreparedCommand()
 void TestCatalogWire::ownership_data()
 {
     QTest::addColumn<bool>("instanceOwner");
-    QTest::newRow("FInstanceOwner set: the call layer frees") << true;
-    QTest::newRow("FInstanceOwner clear: the caller frees") << false;
+    QTest::newRow("FInstanceOwner set") << true;
+    QTest::newRow("FInstanceOwner clear") << false;
 }
 
-// Run under AddressSanitizer too: a leak or a double free fails it there.
+// Datasets and JSON arrays handed to a proxy stay the caller's, on the stack or anywhere,
+// whatever the flag; what comes back is a value. Run under AddressSanitizer too.
 void TestCatalogWire::ownership()
 {
     QFETCH(bool, instanceOwner);
     const auto connection = m_server.connect();
-    auto *first = new ClientDataSet;
-    first->setData(onePacket("Ana"));
-    auto *second = new ClientDataSet;
-    second->setData(onePacket("Bia"));
-    auto *array = new QJsonArray{QJsonObject{{"A", 1}}};
-    QJsonArray *back = nullptr;
-    QJsonArray *backAgain = nullptr;
+    ClientDataSet first;
+    first.setData(onePacket("Ana"));
+    ClientDataSet second;
+    second.setData(onePacket("Bia"));
+    const QJsonArray array{QJsonObject{{"A", 1}}};
+    std::optional<QJsonArray> back;
+    std::optional<QJsonArray> backAgain;
     {
         TdtmFinanceiroClient proxy(connection.get(), instanceOwner);
         proxy.sqlAuxBeforeOpen(first);
-        proxy.sqlAuxBeforeOpen(first);  // the same dataset again: still alive, freed once
-        proxy.sqlAuxBeforeOpen(second); // replaces it: with the flag set, `first` goes now
+        proxy.sqlAuxBeforeOpen(first); // the same dataset again
+        proxy.sqlAuxBeforeOpen(second);
         proxy._GeraDataSetJson(array);
         back = proxy._GeraJSON(QVariant()); // the echo server returns the array it got
-        QVERIFY(back && back != array);
-        QCOMPARE(*back, *array);
-        backAgain = proxy._GeraJSON(QVariant()); // with the flag set this frees `back`
-        QCOMPARE(*backAgain, *array);
+        QVERIFY(back);
+        QCOMPARE(*back, array);
+        backAgain = proxy._GeraJSON(QVariant());
+        QCOMPARE(*backAgain, array);
     }
-    if (!instanceOwner) {
-        // Still the caller's, alive and whole after the proxy is gone.
-        QCOMPARE(first->recordCount(), 1);
-        QCOMPARE(second->fieldByName(u"NOME").asString(), QStringLiteral("Bia"));
-        QCOMPARE(*back, *array);
-        delete first;
-        delete second;
-        delete array;
-        delete back;
-        delete backAgain;
-    }
+    // Still the caller's, alive and whole after the proxy is gone.
+    QCOMPARE(first.recordCount(), 1);
+    QCOMPARE(second.fieldByName(u"NOME").asString(), QStringLiteral("Bia"));
+    QCOMPARE(*back, array);
 }
 
 void TestCatalogWire::refusedMethodReachesCaller()

@@ -130,7 +130,7 @@ QVariant ArgumentParser::readVariant()
     return t;
 }
 
-ClientDataSet *ArgumentParser::readDataSet()
+ClientDataSet &ArgumentParser::readDataSet()
 {
     const QString &t = next();
     auto ds = std::make_unique<ClientDataSet>();
@@ -140,10 +140,10 @@ ClientDataSet *ArgumentParser::readDataSet()
         fail(QStringLiteral("pacote de dados inválido: %1").arg(e.message()));
     }
     m_dataSets.push_back(std::move(ds));
-    return m_dataSets.back().get();
+    return *m_dataSets.back();
 }
 
-QJsonArray *ArgumentParser::readJSONArray()
+QJsonArray ArgumentParser::readJSONArray()
 {
     const QString &t = next();
     QJsonParseError error;
@@ -154,8 +154,7 @@ QJsonArray *ArgumentParser::readJSONArray()
                  .arg(error.errorString()));
     if (!doc.isArray())
         fail(QStringLiteral("o JSON deve ser um array"));
-    m_arrays.push_back(std::make_unique<QJsonArray>(doc.array()));
-    return m_arrays.back().get();
+    return doc.array();
 }
 
 } // namespace tavo::call

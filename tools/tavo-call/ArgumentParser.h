@@ -41,8 +41,8 @@ public:
     Currency readCurrency();
     QDateTime readDateTime();
     QVariant readVariant();
-    ClientDataSet *readDataSet();
-    QJsonArray *readJSONArray();
+    ClientDataSet &readDataSet(); // kept by the parser until it is destroyed
+    QJsonArray readJSONArray();
 
 private:
     const QString &next(); // the next argument; records its position for messages
@@ -53,7 +53,6 @@ private:
     QStringList m_texts;
     int m_pos = -1;
     std::vector<std::unique_ptr<ClientDataSet>> m_dataSets;
-    std::vector<std::unique_ptr<QJsonArray>> m_arrays;
 };
 
 // The exact parsers behind the readers.

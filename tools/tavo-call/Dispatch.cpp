@@ -21,8 +21,7 @@ enum class MethodId {
 static_assert(int(MethodId::TdtmPrincipal__CarregaOFFLINE) == 209,
               "one enumerator per catalog row");
 
-// The proxies, without instance ownership: what the parser made, it frees; what comes
-// back is copied and freed here.
+// The proxies, without instance ownership: what the parser made stays the parser's.
 struct Proxies
 {
     explicit Proxies(TDBXConnection *c)
@@ -62,10 +61,18 @@ QVariant outValue(const QVariant &v)
 {
     return v;
 }
-QVariant outValue(QJsonArray *v)
+QVariant outValue(const std::optional<QJsonArray> &v)
 {
-    const std::unique_ptr<QJsonArray> owned(v);
-    return owned ? QVariant(*owned) : QVariant();
+    return v ? QVariant(*v) : QVariant();
+}
+// Datasets and JSON arrays are input only.
+QVariant outValue(const ClientDataSet &)
+{
+    return QVariant();
+}
+QVariant outValue(const QJsonArray &)
+{
+    return QVariant();
 }
 
 // Keeps the values of the in/out positions after the call.
@@ -88,8 +95,8 @@ void collectInOut(CallResult &out, const MethodInfo &method, int pos, const T &v
 #define TAVO_CALL_STORE_Currency tavo::Currency
 #define TAVO_CALL_STORE_DateTime QDateTime
 #define TAVO_CALL_STORE_Variant QVariant
-#define TAVO_CALL_STORE_DataSet tavo::ClientDataSet *
-#define TAVO_CALL_STORE_JSONArray QJsonArray *
+#define TAVO_CALL_STORE_DataSet tavo::ClientDataSet &
+#define TAVO_CALL_STORE_JSONArray QJsonArray
 #define TAVO_CALL_TYPE(Dir, Kind, Name) TAVO_CALL_STORE_##Kind
 #define TAVO_CALL_READ(Dir, Kind, Name) parser.read##Kind()
 

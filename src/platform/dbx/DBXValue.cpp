@@ -6,18 +6,8 @@
 
 namespace tavo {
 
-TDBXValue::~TDBXValue()
-{
-    reset(ValueKind::None);
-}
-
 void TDBXValue::reset(ValueKind kind)
 {
-    if (m_ownsDataSet)
-        delete m_dataSet;
-    m_dataSet = nullptr;
-    m_ownsDataSet = false;
-    m_ownedJson.reset();
     m_value = WireValue{kind, QVariant()};
 }
 
@@ -112,41 +102,25 @@ QVariant TDBXValue::AsVariant() const
     return m_value.data;
 }
 
-void TDBXValue::SetDBXReader(ClientDataSet *dataSet, bool instanceOwner)
+void TDBXValue::SetDBXReader(ClientDataSet &dataSet)
 {
-    // Handed in again: kept alive through the reset, and still ours if it was.
-    const bool ownedAlready = dataSet && dataSet == m_dataSet && m_ownsDataSet;
-    if (ownedAlready)
-        m_ownsDataSet = false;
     reset(ValueKind::DataSet);
-    m_dataSet = dataSet;
-    m_ownsDataSet = instanceOwner || ownedAlready;
-    if (dataSet)
-        m_value.data = QVariant::fromValue(dataSet->data());
+    m_value.data = QVariant::fromValue(dataSet.data());
 }
 
-void TDBXValue::SetJSONValue(QJsonArray *array, bool instanceOwner)
+void TDBXValue::SetJSONValue(const std::optional<QJsonArray> &array)
 {
-    // Handed in again: kept alive through the reset, and still ours if it was.
-    const bool ownedAlready = array && array == m_ownedJson.get();
-    if (ownedAlready)
-        (void)m_ownedJson.release();
     reset(ValueKind::JSONArray);
     if (array)
         m_value.data = *array;
-    if (instanceOwner || ownedAlready)
-        m_ownedJson.reset(array);
 }
 
-QJsonArray *TDBXValue::GetJSONValue(bool instanceOwner)
+std::optional<QJsonArray> TDBXValue::GetJSONValue() const
 {
     expect(ValueKind::JSONArray, "GetJSONValue");
     if (IsNull())
-        return nullptr;
-    auto *array = new QJsonArray(m_value.data.toJsonArray());
-    if (instanceOwner)
-        m_ownedJson.reset(array);
-    return array;
+        return std::nullopt;
+    return m_value.data.toJsonArray();
 }
 
 WireValue TDBXValue::toWire() const

@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <QVariant>
-#include <memory>
+#include <optional>
 
 namespace tavo {
 
@@ -21,7 +21,6 @@ public:
     TDBXValue() = default;
     TDBXValue(const TDBXValue &) = delete;
     TDBXValue &operator=(const TDBXValue &) = delete;
-    ~TDBXValue();
 
     ValueKind kind() const { return m_value.kind; }
     bool IsNull() const { return !m_value.data.isValid(); }
@@ -40,14 +39,13 @@ public:
     QDateTime GetTimeStamp() const;
     void SetAsVariant(const QVariant &v);
     QVariant AsVariant() const;
-    // A dataset handed over as a table reader; its rows travel as a data packet. With
-    // `instanceOwner` the value frees the dataset when it is replaced or destroyed.
-    void SetDBXReader(ClientDataSet *dataSet, bool instanceOwner);
-    // A JSON array; with `instanceOwner` the value frees it when replaced or destroyed.
-    void SetJSONValue(QJsonArray *array, bool instanceOwner);
-    // A new JSON array with the value's content. With `instanceOwner` the value keeps it
-    // and frees it when replaced or destroyed; otherwise it is the caller's.
-    QJsonArray *GetJSONValue(bool instanceOwner);
+    // A dataset handed over as a table reader: its rows are taken now, as a data packet,
+    // and the dataset stays the caller's.
+    void SetDBXReader(ClientDataSet &dataSet);
+    // A JSON array, copied (Qt's arrays share their data until written); none is null.
+    void SetJSONValue(const std::optional<QJsonArray> &array);
+    // The value's JSON array; nothing for a null value.
+    std::optional<QJsonArray> GetJSONValue() const;
 
     // The wire side.
     WireValue toWire() const;
@@ -59,9 +57,6 @@ private:
     void expect(ValueKind kind, const char *accessor) const;
 
     WireValue m_value;
-    ClientDataSet *m_dataSet = nullptr;
-    bool m_ownsDataSet = false;
-    std::unique_ptr<QJsonArray> m_ownedJson;
 };
 
 } // namespace tavo

@@ -9,27 +9,39 @@ QList<std::pair<QString, QVariant>> LancamentoRecord::assignments() const
     const auto f = [](const char *name, const QVariant &v) {
         return std::pair{QString::fromLatin1(name), v};
     };
-    return {f("COD_EMP_LAN", COD_EMP_LAN),     f("COD_LAN", COD_LAN),
-            f("TP_LAN", TP_LAN),               f("DATA_LAN", DATA_LAN),
-            f("COD_CAD_LAN", COD_CAD_LAN),     f("COD_MOD_LAN", COD_MOD_LAN),
-            f("VENCI_LAN", VENCI_LAN),         f("ESTORNADO_LAN", ESTORNADO_LAN),
-            f("REQUE_LAN", REQUE_LAN),         f("FONE_LAN", FONE_LAN),
-            f("RG_LAN", RG_LAN),               f("CNPJ_LAN", CNPJ_LAN),
-            f("NPARCE_LAN", NPARCE_LAN),       f("TPCALC_LAN", TPCALC_LAN),
-            f("COD_BAIE_LAN", COD_BAIE_LAN),   f("BAIRRO_LAN", BAIRRO_LAN),
-            f("COD_LOGE_LAN", COD_LOGE_LAN),   f("LOGRA_LAN", LOGRA_LAN),
-            f("NUMEROE_LAN", NUMEROE_LAN),     f("CEPE_LAN", CEPE_LAN),
-            f("COMPLEE_LAN", COMPLEE_LAN),     f("COD_CID_LAN", COD_CID_LAN),
-            f("LOGIN_INC_LAN", LOGIN_INC_LAN), f("DTA_INC_LAN", DTA_INC_LAN)};
+    return {f("COD_EMP_LAN", COD_EMP_LAN),
+            f("COD_LAN", COD_LAN),
+            f("TP_LAN", TP_LAN),
+            f("DATA_LAN", DATA_LAN),
+            f("COD_CAD_LAN", COD_CAD_LAN),
+            f("COD_MOD_LAN", COD_MOD_LAN),
+            f("VENCI_LAN", VENCI_LAN),
+            f("ESTORNADO_LAN", ESTORNADO_LAN),
+            f("REQUE_LAN", REQUE_LAN),
+            f("FONE_LAN", FONE_LAN),
+            f("RG_LAN", RG_LAN),
+            f("CNPJ_LAN", CNPJ_LAN),
+            f("NPARCE_LAN", NPARCE_LAN),
+            f("TPCALC_LAN", TPCALC_LAN),
+            f("COD_BAIE_LAN", COD_BAIE_LAN),
+            f("BAIRRO_LAN", BAIRRO_LAN),
+            f("COD_LOGE_LAN", COD_LOGE_LAN),
+            f("LOGRA_LAN", LOGRA_LAN),
+            f("NUMEROE_LAN", NUMEROE_LAN),
+            f("CEPE_LAN", CEPE_LAN),
+            f("COMPLEE_LAN", COMPLEE_LAN),
+            f("COD_CID_LAN", COD_CID_LAN),
+            f("LOGIN_INC_LAN", LOGIN_INC_LAN),
+            f("DTA_INC_LAN", DTA_INC_LAN)};
 }
 
 QList<QVariant> ItemRecord::values() const
 {
-    return {COD_EMP_ITS,   COD_DIV_ITS, PARCELA_ITS, TP_ITS,      COD_LAN_ITS,  TP_LAN_ITS,
-            VALOR_ITS,     CORRE_ITS,   JUROS_ITS,   MULTA_ITS,   DESCO_ITS,    ACRE_ITS,
-            HONORA_ITS,    CUSTA_ITS,   LOGIN_INC_ITS, DTA_INC_ITS, LOGIN_ALT_ITS, DTA_ALT_ITS,
-            TP_PAR_TS,     ANO_ITS,     COD_MOD_ITS, SITUACAO_ITS, DESCOR_ITS,   DESCOC_ITS,
-            DESCOM_ITS,    DESCOJ_ITS};
+    return {COD_EMP_ITS, COD_DIV_ITS, PARCELA_ITS,   TP_ITS,       COD_LAN_ITS,   TP_LAN_ITS,
+            VALOR_ITS,   CORRE_ITS,   JUROS_ITS,     MULTA_ITS,    DESCO_ITS,     ACRE_ITS,
+            HONORA_ITS,  CUSTA_ITS,   LOGIN_INC_ITS, DTA_INC_ITS,  LOGIN_ALT_ITS, DTA_ALT_ITS,
+            TP_PAR_TS,   ANO_ITS,     COD_MOD_ITS,   SITUACAO_ITS, DESCOR_ITS,    DESCOC_ITS,
+            DESCOM_ITS,  DESCOJ_ITS};
 }
 
 QVariant situationCode(const QString &tipo)
