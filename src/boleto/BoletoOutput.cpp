@@ -9,7 +9,7 @@ namespace tavo {
 
 QString boletoFilePath()
 {
-    return Application::exeFolder() + QStringLiteral("quaro.pdf");
+    return Application::outputFilePath(QStringLiteral("quaro.pdf"));
 }
 
 void writeBoletoFile(const QString &path, const QByteArray &pdf)

@@ -14,7 +14,8 @@ public:
     using Exception::Exception;
 };
 
-// Where every boleto request writes its PDF: "quaro.pdf" in the executable's folder.
+// Where every boleto request writes its PDF: "quaro.pdf" beside the executable, or in the
+// user's cache folder when the executable's folder may not be written.
 QString boletoFilePath();
 
 // Replaces the file at `path` with `pdf` as a whole: written beside it, then renamed over

@@ -63,8 +63,8 @@ TDM::~TDM()
 
 void TDM::ConServerBeforeConnect(TSQLConnection &connection)
 {
-    connection.Params =
-        connectionParams(readServerAddress(Application::exeFolder() + QStringLiteral("quaro.ini")));
+    connection.Params = connectionParams(
+        readServerAddress(Application::configFilePath(QStringLiteral("quaro.ini"))));
 }
 
 } // namespace tavo

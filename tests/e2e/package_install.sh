@@ -2,7 +2,8 @@
 # The Debian packages as an operator gets them: built with CPack from this build, unpacked
 # into a scratch root, the systemd units checked with systemd-analyze, the installed
 # tavo-server started through the unit's own start script with the installed configuration,
-# and the installed quaro shown against it on a virtual X display.
+# and the installed quaro, started through a link in a desk's folder that holds its
+# quaro.ini, shown against it on a virtual X display.
 #
 # Usage: package_install.sh <build-dir>. Exit 77 (skipped) when a tool is missing.
 set -u
@@ -87,8 +88,10 @@ pids+=($!)
 wait_for test -s "$work/port" || fail "the installed tavo-server did not start"
 port=$(cat "$work/port")
 
-# ---- the installed client against it ----
-printf '[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%s\r\n' "$port" >"$root/usr/bin/quaro.ini"
+# ---- the installed client against it, started by a desk's link with its own quaro.ini ----
+mkdir -p "$work/desk"
+ln -s "$root/usr/bin/quaro" "$work/desk/quaro"
+printf '[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%s\r\n' "$port" >"$work/desk/quaro.ini"
 display=""
 for n in $(seq 161 230); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
@@ -103,7 +106,7 @@ for n in $(seq 161 230); do
 done
 [ -n "$display" ] || fail "no X display could be started"
 export DISPLAY=$display
-(cd "$work" && QT_QPA_PLATFORM=xcb exec "$root/usr/bin/quaro" 1 11222333000181) \
+(cd "$work" && QT_QPA_PLATFORM=xcb exec "$work/desk/quaro" 1 11222333000181) \
     >"$work/quaro.log" 2>&1 &
 pids+=($!)
 find_window() { xdotool search --onlyvisible --name '^Consulta de D' | head -n 1; }

@@ -8,9 +8,12 @@
 #include "platform/vcl/ShellOpen.h"
 #include "shared/common/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -67,6 +70,9 @@ private slots:
     void recordersRestoreWhatTheyReplaced();
 
     void exeFolderEndsWithSlash();
+    void configFileIsLookedForInOrder_data();
+    void configFileIsLookedForInOrder();
+    void outputFileGoesBesideTheExecutableWhenWritable();
     void versionText();
     void windowFontsAreRegisteredWhenInstalled();
 };
@@ -236,6 +242,64 @@ void TestVcl::exeFolderEndsWithSlash()
     Application::setExeFolderOverride(QStringLiteral("/opt/quaro"));
     QCOMPARE(Application::exeFolder(), QStringLiteral("/opt/quaro/"));
     Application::setExeFolderOverride(QString());
+}
+
+// quaro.ini beside the executable first, then the user's configuration folder, then the
+// machine's; beside the executable when there is none at all.
+void TestVcl::configFileIsLookedForInOrder_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringList{} << "exe";
+    QTest::newRow("all three") << QStringList{"exe", "user", "etc"} << "exe";
+    QTest::newRow("user and machine") << QStringList{"user", "etc"} << "user";
+    QTest::newRow("machine only") << QStringList{"etc"} << "etc";
+}
+
+void TestVcl::configFileIsLookedForInOrder()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QHash<QString, QString> folders{{"exe", dir.filePath("desk")},
+                                          {"user", dir.filePath("xdg/quaro")},
+                                          {"etc", dir.filePath("etc/quaro")}};
+    for (const QString &f : folders)
+        QVERIFY(QDir().mkpath(f));
+    for (const QString &p : present) {
+        QFile file(folders[p] + "/quaro.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
+    Application::setExeFolderOverride(folders["exe"]);
+    Application::setSystemConfigFolderOverride(folders["etc"]);
+    const QString found = Application::configFilePath(QStringLiteral("quaro.ini"));
+    Application::setExeFolderOverride(QString());
+    Application::setSystemConfigFolderOverride(QString());
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+    QCOMPARE(found, folders[expected] + "/quaro.ini");
+}
+
+void TestVcl::outputFileGoesBesideTheExecutableWhenWritable()
+{
+    QTemporaryDir dir;
+    Application::setExeFolderOverride(dir.path());
+    QCOMPARE(Application::outputFilePath(QStringLiteral("quaro.pdf")), dir.filePath("quaro.pdf"));
+    // A folder this process may not write (not testable as root, who may write anywhere).
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool writable = QFileInfo(dir.path()).isWritable();
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString path = Application::outputFilePath(QStringLiteral("quaro.pdf"));
+    qputenv("XDG_CACHE_HOME", oldCache);
+    Application::setExeFolderOverride(QString());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (writable)
+        QSKIP("running as a user who may write any folder");
+    QCOMPARE(path, cache.filePath("quaro/quaro.pdf"));
+    QVERIFY(QFileInfo(cache.filePath("quaro")).isDir());
 }
 
 void TestVcl::versionText()

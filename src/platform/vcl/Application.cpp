@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QStandardPaths>
 
 namespace tavo {
 
@@ -15,6 +17,8 @@ struct ApplicationState
 {
     QString title;
     QString exeFolderOverride;
+    QString startedFrom; // found once: the working folder may change later
+    QString systemConfigOverride;
     bool terminated = false;
     bool showMainFormOnTaskbar = false;
 };
@@ -28,6 +32,25 @@ ApplicationState &state()
 QString withTrailingSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The folder of argv[0] as typed, searched in PATH when it names no folder.
+// QCoreApplication::applicationDirPath() resolves symbolic links, which would send a desk's
+// link to the installed program away from the desk's own quaro.ini.
+QString startedFromFolder()
+{
+    const QString argv0 = QCoreApplication::arguments().value(0);
+    if (argv0.contains(QLatin1Char('/')))
+        return QFileInfo(argv0).absolutePath();
+    if (!argv0.isEmpty()) {
+        const QString path = qEnvironmentVariable("PATH");
+        for (const QString &dir : path.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            const QFileInfo candidate(QDir(dir), argv0);
+            if (candidate.isFile() && candidate.isExecutable())
+                return candidate.absolutePath();
+        }
+    }
+    return QCoreApplication::applicationDirPath();
 }
 
 } // namespace
@@ -62,7 +85,43 @@ QString exeFolder()
 {
     if (!state().exeFolderOverride.isEmpty())
         return withTrailingSlash(state().exeFolderOverride);
-    return withTrailingSlash(QCoreApplication::applicationDirPath());
+    if (state().startedFrom.isEmpty())
+        state().startedFrom = startedFromFolder();
+    return withTrailingSlash(state().startedFrom);
+}
+
+QStringList configFileCandidates(const QString &fileName)
+{
+    const QString system = state().systemConfigOverride.isEmpty() ? QStringLiteral("/etc/quaro")
+                                                                  : state().systemConfigOverride;
+    return {exeFolder() + fileName,
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                QStringLiteral("/quaro/") + fileName,
+            withTrailingSlash(system) + fileName};
+}
+
+QString configFilePath(const QString &fileName)
+{
+    const QStringList candidates = configFileCandidates(fileName);
+    for (const QString &path : candidates)
+        if (QFileInfo(path).isFile())
+            return path;
+    return candidates.first();
+}
+
+QString outputFilePath(const QString &fileName)
+{
+    if (QFileInfo(exeFolder()).isWritable())
+        return exeFolder() + fileName;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/quaro");
+    QDir().mkpath(cache);
+    return cache + QLatin1Char('/') + fileName;
+}
+
+void setSystemConfigFolderOverride(const QString &folder)
+{
+    state().systemConfigOverride = folder;
 }
 
 void setExeFolderOverride(const QString &folder)

@@ -27,11 +27,23 @@ namespace Application {
 QString title();
 void setTitle(const QString &title);
 
-// The folder of the running executable, ending with '/'.
+// The folder of the path the program was started by, ending with '/': for a symbolic link,
+// the link's folder, not the folder of the file it points to.
 QString exeFolder();
 // Tests point the executable folder elsewhere; an empty text restores the real one.
 void setExeFolderOverride(const QString &folder);
 QString exeFolderOverride();
+
+// A configuration file such as quaro.ini: beside the executable, else in the user's
+// configuration folder (~/.config/quaro), else in /etc/quaro; the first that exists, and
+// the one beside the executable when none does.
+QString configFilePath(const QString &fileName);
+QStringList configFileCandidates(const QString &fileName);
+// A file the program writes, such as quaro.pdf: beside the executable when that folder is
+// writable, otherwise in the user's cache folder (~/.cache/quaro), made when missing.
+QString outputFilePath(const QString &fileName);
+// Tests point /etc/quaro elsewhere; an empty text restores it.
+void setSystemConfigFolderOverride(const QString &folder);
 
 // The program's version, "major.minor.release.build".
 QString versionText();
