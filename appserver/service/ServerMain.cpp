@@ -4,6 +4,7 @@
 #include "service/ServerConfig.h"
 #include "shared/common/Exceptions.h"
 #include "store/Store.h"
+#include "store/StoreBackup.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -53,8 +54,26 @@ int runServer(int argc, char **argv)
         QStringLiteral(
             "Tempo máximo para uma mensagem começada chegar inteira, em segundos (padrão 60)."),
         QStringLiteral("S"), QStringLiteral("60"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt});
+    QCommandLineOption backupOpt(
+        QStringLiteral("backup"),
+        QStringLiteral(
+            "Copia o banco (--db) para FILE enquanto outros servidores o usam, e termina."),
+        QStringLiteral("FILE"));
+    parser.addOptions(
+        {hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt, backupOpt});
     parser.process(app);
+
+    if (parser.isSet(backupOpt)) {
+        try {
+            backupStore(parser.value(dbOpt), parser.value(backupOpt));
+        } catch (const Exception &e) {
+            fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+        fprintf(stdout, "tavo-server: cópia de %s gravada em %s\n", qPrintable(parser.value(dbOpt)),
+                qPrintable(parser.value(backupOpt)));
+        return 0;
+    }
 
     static ServerConfig config; // outlives the listener and its session threads
     config.host = parser.value(hostOpt);
