@@ -17,9 +17,9 @@ using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 
 [[noreturn]] void fail(const QString &what, sqlite3 *db)
 {
-    throw Exception(QStringLiteral("Cópia de segurança: %1: %2")
-                        .arg(what, db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                      : QStringLiteral("sem memória")));
+    throw Exception(
+        QStringLiteral("Cópia de segurança: %1: %2")
+            .arg(what, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sem memória")));
 }
 
 Connection open(const QString &file, int flags)
@@ -38,7 +38,8 @@ Connection open(const QString &file, int flags)
 void backupStore(const QString &dbFile, const QString &target)
 {
     if (!QFileInfo(dbFile).isFile())
-        throw Exception(QStringLiteral("Cópia de segurança: o banco \"%1\" não existe").arg(dbFile));
+        throw Exception(
+            QStringLiteral("Cópia de segurança: o banco \"%1\" não existe").arg(dbFile));
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     QDir().mkpath(QFileInfo(target).absolutePath());
@@ -62,22 +63,23 @@ void backupStore(const QString &dbFile, const QString &target)
         }
         sqlite3_stmt *check = nullptr;
         sqlite3_prepare_v2(copy.get(), "PRAGMA integrity_check", -1, &check, nullptr);
-        const bool intact = check && sqlite3_step(check) == SQLITE_ROW &&
-                            qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)),
-                                    "ok") == 0;
+        const bool intact =
+            check && sqlite3_step(check) == SQLITE_ROW &&
+            qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
         sqlite3_finalize(check);
         if (!intact) {
             copy.reset();
             QFile::remove(part);
-            throw Exception(QStringLiteral("Cópia de segurança: a cópia não passou na verificação"));
+            throw Exception(
+                QStringLiteral("Cópia de segurança: a cópia não passou na verificação"));
         }
     }
     // rename(2) replaces the earlier backup in one step.
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) !=
         0) {
         QFile::remove(part);
-        throw Exception(QStringLiteral("Cópia de segurança: não foi possível gravar \"%1\"")
-                            .arg(target));
+        throw Exception(
+            QStringLiteral("Cópia de segurança: não foi possível gravar \"%1\"").arg(target));
     }
 }
 
