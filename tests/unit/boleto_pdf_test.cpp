@@ -232,8 +232,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("11.222.333/0001-81")));
         QVERIFY(text.contains(QStringLiteral("10/03/2025")));
         QVERIFY(text.contains(QStringLiteral("98765")));
-        // One line per installment with its amounts: 150 + 8.07 for the first.
-        QVERIFY(text.contains(QStringLiteral("150,00 3,21 3,06 1,55 0,50 0,25 158,07")));
+        // One line per installment with its amounts, costs and surcharge apart from the fees:
+        // 150 + 8.07 for the first.
+        QVERIFY2(text.contains(QStringLiteral("150,00 3,21 3,06 1,55 0,50 0,00 0,00 0,25 158,07")),
+                 qPrintable(text));
     }
 
     // The bars on the page carry the same 44 digits as the linha digitável, with

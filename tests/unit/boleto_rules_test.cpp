@@ -279,7 +279,7 @@ private slots:
             << "2025000123"
             << "9999"
             << "1234"
-               "00567890"
+               "00056789"
                "0002025000123";
         QTest::newRow("on the restart") << "341" << qint64(100) << QDate(2025, 2, 22) << "0001"
                                         << "1"
@@ -294,7 +294,7 @@ private slots:
             << "9999999999999"
             << "1327"
             << "9876"
-               "12345678"
+               "01234567"
                "9999999999999";
     }
 
@@ -387,6 +387,8 @@ private slots:
 
         doc.tipoGuia = GuiaBanco;
         doc.banco = QStringLiteral("001");
+        doc.agencia = QStringLiteral("3306-2");
+        doc.conta = QStringLiteral("10456-7");
         const BoletoCodes bank = boletoCodes(doc);
         QCOMPARE(bank.barcode44.mid(5, 4), QStringLiteral("1016"));
         QCOMPARE(bank.barcode44.mid(9, 10), QString::number(cents).rightJustified(10, u'0'));

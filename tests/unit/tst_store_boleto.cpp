@@ -278,7 +278,9 @@ private slots:
         QCOMPARE(count("LANCAMENTO_ITEM"), itens);
     }
 
-    void concurrentRequestsGetDistinctNumbers()
+    // The same request from several threads at once: one boleto, one number for all. A
+    // request for other installments gets a number of its own.
+    void concurrentIdenticalRequestsGetOneNumber()
     {
         constexpr int kThreads = 4;
         constexpr int kEach = 15;
@@ -305,19 +307,17 @@ private slots:
         QSet<int> all;
         for (int t = 0; t < kThreads; ++t) {
             QVERIFY2(errors[t].isEmpty(), qPrintable(errors[t]));
+            QCOMPARE(numbers[t].size(), kEach);
             for (int n : numbers[t])
                 all.insert(n);
         }
-        QCOMPARE(all.size(), kThreads * kEach);
-        QCOMPARE(count("LANCAMENTO"), before + kThreads * kEach);
-        QCOMPARE(m_store
-                     ->consultas(QStringLiteral(
-                         "SELECT COUNT(*) FROM LANCAMENTO l WHERE (SELECT COUNT(*) FROM "
-                         "LANCAMENTO_ITEM i"
-                         " WHERE i.BOLETO_DIV = l.BOLETO_DIV) <> 3 AND l.COD_CAD_LAN = '6001'"))
-                     .value(0, 0)
-                     .toInt(),
-                 0);
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(count("LANCAMENTO"), before + 1);
+        const int other = m_store->geraBoletoWeb(
+            lan, items(1, m_store->recuperaPrcDivida("1", "6001", "5", kToday), {{600101, 6}}),
+            kToday);
+        QVERIFY(!all.contains(other));
+        QCOMPARE(count("LANCAMENTO"), before + 2);
     }
 };
 
