@@ -11,8 +11,7 @@ namespace {
 // The renderer names the field that does not fit in English; the clerk reads what to fix.
 QString reasonForClerk(const QString &detail, const BoletoRequest &request)
 {
-    if (detail.startsWith(u"agencia") || detail.startsWith(u"conta") ||
-        detail.startsWith(u"banco"))
+    if (detail.startsWith(u"agencia") || detail.startsWith(u"conta") || detail.startsWith(u"banco"))
         return QStringLiteral("os dados bancários da empresa %1 (banco \"%2\", agência \"%3\", "
                               "conta \"%4\") não servem para o boleto bancário. Corrija o "
                               "cadastro da empresa (%5).")

@@ -60,7 +60,7 @@ struct BoletoPackets
 };
 
 BoletoPackets requestFor(const DataPacket &debts, int empresa, const QString &cadastro,
-                   const QList<Key> &keys, const QDate &due)
+                         const QList<Key> &keys, const QDate &due)
 {
     BoletoPackets r;
     r.lan.appendRow();
@@ -221,7 +221,8 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed");
         QVERIFY(m_scratch.isValid());
-        QVERIFY(m_server.start(QString(), {QStringLiteral("--today"), kToday.toString(Qt::ISODate)}));
+        QVERIFY(
+            m_server.start(QString(), {QStringLiteral("--today"), kToday.toString(Qt::ISODate)}));
         m_conn = connectTo(m_server.port());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db);
         db.setDatabaseName(m_server.dbFile());
@@ -264,10 +265,10 @@ private slots:
         QTest::newRow("negative amount") << "VALOR_ITS" << -250.0 << 0.0 << "" << changed;
         QTest::newRow("huge amount") << "VALOR_ITS" << 1e12 << 0.0 << "" << changed;
         QTest::newRow("1e308") << "CORRE_ITS" << 1e308 << 0.0 << "" << changed;
-        QTest::newRow("interest changed by 0.02") << "JUROS_ITS" << double(NAN) << 0.02 << ""
-                                                  << changed;
-        QTest::newRow("discount changed by -0.02") << "DESCO_ITS" << double(NAN) << -0.02 << ""
-                                                   << changed;
+        QTest::newRow("interest changed by 0.02")
+            << "JUROS_ITS" << double(NAN) << 0.02 << "" << changed;
+        QTest::newRow("discount changed by -0.02")
+            << "DESCO_ITS" << double(NAN) << -0.02 << "" << changed;
         QTest::newRow("fees invented") << "HONORA_ITS" << 5.0 << 0.0 << "" << changed;
         QTest::newRow("due yesterday") << "" << 0.0 << 0.0 << "2026-12-11"
                                        << "o vencimento 11/12/2026 já passou";
@@ -285,13 +286,13 @@ private slots:
         QFETCH(double, delta);
         QFETCH(QString, due);
         QFETCH(QString, reason);
-        BoletoPackets r = everyday({{10011, 1}, {10012, 3}},
-                             due.isEmpty() ? kToday.addDays(1)
-                                           : QDate::fromString(due, Qt::ISODate));
+        BoletoPackets r =
+            everyday({{10011, 1}, {10012, 3}},
+                     due.isEmpty() ? kToday.addDays(1) : QDate::fromString(due, Qt::ISODate));
         if (!field.isEmpty()) {
             const int col = r.its.indexOf(field);
-            r.its.setValue(1, col, std::isnan(value) ? r.its.value(1, col).toDouble() + delta
-                                                     : value);
+            r.its.setValue(1, col,
+                           std::isnan(value) ? r.its.value(1, col).toDouble() + delta : value);
         }
         const int before = boletos();
         const int beforeItems = items();
@@ -385,9 +386,10 @@ private slots:
         // Another due date is another request: it supersedes the first.
         const Answer other = geraBoleto(*m_conn, everyday({{10012, 3}}, kToday.addDays(2)));
         QVERIFY2(other.divida > stored, qPrintable(other.error));
-        QCOMPARE(number(QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE BOLETO_DIV = %1")
-                            .arg(stored)),
-                 other.divida);
+        QCOMPARE(
+            number(QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE BOLETO_DIV = %1")
+                       .arg(stored)),
+            other.divida);
     }
 
     // A request that takes an installment of a live boleto supersedes it; the old slip says
@@ -427,14 +429,16 @@ private slots:
         // The superseded boleto's request again is a new request, superseding the second.
         const Answer again = geraBoleto(*m_conn, everyday({{10012, 2}, {10012, 6}}));
         QVERIFY2(again.divida > second.divida, qPrintable(again.error));
-        QCOMPARE(number(QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE BOLETO_DIV = %1")
-                            .arg(second.divida)),
-                 again.divida);
+        QCOMPARE(
+            number(QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE BOLETO_DIV = %1")
+                       .arg(second.divida)),
+            again.divida);
         // Never two live boletos for one installment.
-        QCOMPARE(number(QStringLiteral(
-                     "SELECT COUNT(*) FROM (SELECT 1 FROM LANCAMENTO_ITEM WHERE VIVO = 1"
-                     " GROUP BY COD_EMP_ITS, COD_DIV_ITS, PARCELA_ITS, TP_ITS HAVING COUNT(*) > 1)")),
-                 0);
+        QCOMPARE(
+            number(QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT 1 FROM LANCAMENTO_ITEM WHERE VIVO = 1"
+                " GROUP BY COD_EMP_ITS, COD_DIV_ITS, PARCELA_ITS, TP_ITS HAVING COUNT(*) > 1)")),
+            0);
     }
 
     // A bank slip for an agency and account written with their check digits; bank data
@@ -452,7 +456,7 @@ private slots:
         const int before = boletos();
         const Answer bad = geraBoleto(*m_conn, everyday({{10012, 5}}, kToday.addDays(4)));
         exec(QStringLiteral("UPDATE EMPRESA SET PADRAOGUIA_EMP = 'F', AGENCIA_EMP = '3306-2'"
-                           " WHERE COD_EMP = 1"));
+                            " WHERE COD_EMP = 1"));
         QVERIFY2(bad.error.contains(u"dados bancários da empresa 1"), qPrintable(bad.error));
         QCOMPARE(boletos(), before);
         // The boleto stored as a bank slip stays one after the company changed its standard.
@@ -488,11 +492,11 @@ private slots:
     void largestAmountsPrintWhole()
     {
         exec(QStringLiteral("UPDATE PARCELA SET VRORIGINAL = 999999999.99 WHERE COD_EMP = 2"
-                           " AND COD_DIV = 20012 AND PARCELA = 1"));
+                            " AND COD_DIV = 20012 AND PARCELA = 1"));
         exec(QStringLiteral("UPDATE EMPRESA SET PADRAOGUIA_EMP = 'F' WHERE COD_EMP = 2"));
         const DataPacket debts = debtList(QStringLiteral("2"), QStringLiteral("1001"));
-        const Answer a = geraBoleto(*m_conn, requestFor(debts, 2, QStringLiteral("1001"),
-                                                        {{20012, 1}}, kToday.addDays(1)));
+        const Answer a = geraBoleto(
+            *m_conn, requestFor(debts, 2, QStringLiteral("1001"), {{20012, 1}}, kToday.addDays(1)));
         QVERIFY2(a.divida > 0, qPrintable(a.error));
         const QString text = slipText(QStringLiteral("2"), a.divida, 1);
         QVERIFY2(text.count(QStringLiteral("999.999.999,99")) >= 5, qPrintable(text));
@@ -502,8 +506,8 @@ private slots:
         // A bank slip carries ten digits of value: the same boleto is refused as one.
         exec(QStringLiteral("UPDATE EMPRESA SET PADRAOGUIA_EMP = 'B' WHERE COD_EMP = 2"));
         const int before = boletos();
-        const Answer bank = geraBoleto(*m_conn, requestFor(debts, 2, QStringLiteral("1001"),
-                                                           {{20012, 1}}, kToday.addDays(2)));
+        const Answer bank = geraBoleto(
+            *m_conn, requestFor(debts, 2, QStringLiteral("1001"), {{20012, 1}}, kToday.addDays(2)));
         QVERIFY2(bank.error.contains(u"não cabe no código de barras"), qPrintable(bank.error));
         QCOMPARE(boletos(), before);
     }
