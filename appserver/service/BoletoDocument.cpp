@@ -83,4 +83,19 @@ void checkPrintable(const BoletoRequest &request)
     }
 }
 
+QString companySlipProblem(const BoletoCompany &company)
+{
+    BoletoRequest sample;
+    sample.divida = 1;
+    sample.dueDate = QDate(2030, 1, 2);
+    sample.tipoGuia = tipoGuiaOf(company.padraoGuia);
+    sample.company = company;
+    try {
+        checkPrintable(sample);
+    } catch (const Exception &e) {
+        return e.message().section(QStringLiteral(": "), 1); // without "Boleto recusado"
+    }
+    return QString();
+}
+
 } // namespace tavo::server

@@ -14,4 +14,8 @@ boleto::BoletoDocument boletoDocument(const BoletoRequest &request);
 // tavo::Exception "Boleto recusado: ..." naming what does not fit.
 void checkPrintable(const BoletoRequest &request);
 
+// Why the company's standard slip could not be made with its settings (FEBRABAN code for
+// the arrecadação slip; bank, agency and account for the bank slip); empty when it can.
+QString companySlipProblem(const BoletoCompany &company);
+
 } // namespace tavo::server

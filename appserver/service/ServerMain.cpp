@@ -1,5 +1,6 @@
 #include "ServerMain.h"
 
+#include "service/BoletoDocument.h"
 #include "service/Listener.h"
 #include "service/ServerConfig.h"
 #include "shared/common/Exceptions.h"
@@ -104,6 +105,12 @@ int runServer(int argc, char **argv)
 
     try {
         Store::initialize(config.dbFile);
+        // Settings that no slip can carry are reported now, not first to a clerk.
+        Store store(config.dbFile);
+        for (const BoletoCompany &company : store.companies())
+            if (const QString problem = companySlipProblem(company); !problem.isEmpty())
+                fprintf(stderr, "tavo-server: aviso: empresa %d: %s\n", company.code,
+                        qPrintable(problem));
     } catch (const Exception &e) {
         fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
         return 1;

@@ -48,6 +48,8 @@ public:
     DataPacket consultas(const QString &sql);
     // The company record; no row for an unknown company.
     DataPacket carregaEmpresa(const QString &empresa);
+    // Every company with its boleto settings, by code.
+    QList<BoletoCompany> companies();
     // Checks a boleto request (lançamento and items) against the store as of `now` and
     // stores it in one transaction; returns its debt number (docs/boleto.md, "Boleto
     // requests"). The amounts are the server's: a request whose amounts differ from them by

@@ -333,6 +333,54 @@ private slots:
                     .hasMatch());
     }
 
+    // Agency and account as banks write them: the number, with or without its check digit.
+    void bankNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxDigits");
+        QTest::addColumn<QString>("number"); // empty: refused
+        QTest::addColumn<QString>("checkDigit");
+        QTest::newRow("agency alone") << "3306" << 4 << "3306"
+                                      << "";
+        QTest::newRow("agency and digit") << "3306-2" << 4 << "3306"
+                                          << "2";
+        QTest::newRow("digit X, blanks") << " 1515-x " << 4 << "1515"
+                                         << "X";
+        QTest::newRow("account with dots") << "1.045.6-7" << 8 << "10456"
+                                           << "7";
+        QTest::newRow("full account") << "12345678-9" << 8 << "12345678"
+                                      << "9";
+        QTest::newRow("too many digits") << "123456789-0" << 8 << ""
+                                         << "";
+        QTest::newRow("five-digit agency") << "33062" << 4 << ""
+                                           << "";
+        QTest::newRow("letter") << "33O6-2" << 4 << ""
+                                << "";
+        QTest::newRow("two hyphens") << "3306-2-1" << 4 << ""
+                                     << "";
+        QTest::newRow("two-character digit") << "3306-21" << 4 << ""
+                                             << "";
+        QTest::newRow("empty") << "" << 4 << ""
+                               << "";
+        QTest::newRow("digit alone") << "-2" << 4 << ""
+                                     << "";
+    }
+    void bankNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxDigits);
+        QFETCH(QString, number);
+        QFETCH(QString, checkDigit);
+        if (number.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                     parseBankNumber(text, maxDigits, "agencia"));
+            return;
+        }
+        const BankNumber parsed = parseBankNumber(text, maxDigits, "agencia");
+        QCOMPARE(parsed.number, number);
+        QCOMPARE(parsed.checkDigit.isNull() ? QString() : QString(parsed.checkDigit), checkDigit);
+    }
+
     void rejectsFieldsThatDoNotFit()
     {
         ArrecadacaoFields f;

@@ -104,9 +104,8 @@ private slots:
                  2);
 
         // A new request takes the installment from the live boleto and gets the next number.
-        const DataPacket debts =
-            store.recuperaPrcDivida(QStringLiteral("1"), QStringLiteral("1001"),
-                                    QStringLiteral("5"), kToday);
+        const DataPacket debts = store.recuperaPrcDivida(
+            QStringLiteral("1"), QStringLiteral("1001"), QStringLiteral("5"), kToday);
         DataPacket lan(lancamentoLayout());
         lan.appendRow();
         auto setLan = [&lan](const char *f, const QVariant &v) {
@@ -139,8 +138,7 @@ private slots:
 
         // Opening it again changes nothing.
         Store::initialize(file);
-        QCOMPARE(row(store, QStringLiteral("SELECT COUNT(*) FROM LANCAMENTO")).value(0).toInt(),
-                 4);
+        QCOMPARE(row(store, QStringLiteral("SELECT COUNT(*) FROM LANCAMENTO")).value(0).toInt(), 4);
     }
 
     void newerStoreIsRefused()
