@@ -141,17 +141,17 @@ struct Column
 };
 
 // The statement's columns: the debt list's own (revenue, year, installment, kind, due
-// date) and its amounts, with costs and surcharge apart from the fees. Amount columns are
-// wide enough for 999.999.999,99 at the table's size; a longer sum is set smaller, never
-// cut.
+// date) and its amounts, with costs and surcharge apart from the fees. In the table's
+// narrow type every amount column takes 999.999.999,99 whole; a longer sum (or a machine
+// without the narrow type) sets that cell smaller, never cut.
 const Column kColumns[] = {
-    {"Receita", 26, Qt::AlignLeft},       {"Exercício", 9, Qt::AlignHCenter},
-    {"Parc.", 7, Qt::AlignHCenter},       {"Tipo", 18, Qt::AlignLeft},
-    {"Vencimento", 14, Qt::AlignHCenter}, {"Original", 12.5, Qt::AlignRight},
-    {"Correção", 12.5, Qt::AlignRight},   {"Multa", 12.5, Qt::AlignRight},
-    {"Juros", 12.5, Qt::AlignRight},      {"Honorários", 12.5, Qt::AlignRight},
-    {"Custas", 12.5, Qt::AlignRight},     {"Acréscimo", 12.5, Qt::AlignRight},
-    {"Desconto", 12.5, Qt::AlignRight},   {"Total", 16, Qt::AlignRight},
+    {"Receita", 25, Qt::AlignLeft},       {"Exercício", 8.5, Qt::AlignHCenter},
+    {"Parc.", 6.5, Qt::AlignHCenter},     {"Tipo", 17.2, Qt::AlignLeft},
+    {"Vencimento", 14, Qt::AlignHCenter}, {"Original", 13.2, Qt::AlignRight},
+    {"Correção", 13.2, Qt::AlignRight},   {"Multa", 13.2, Qt::AlignRight},
+    {"Juros", 13.2, Qt::AlignRight},      {"Honorários", 13.2, Qt::AlignRight},
+    {"Custas", 13.2, Qt::AlignRight},     {"Acréscimo", 13.2, Qt::AlignRight},
+    {"Desconto", 13.2, Qt::AlignRight},   {"Total", 13.2, Qt::AlignRight},
 };
 constexpr int kColumnCount = int(std::size(kColumns));
 constexpr int kFirstAmount = 5;
@@ -164,11 +164,13 @@ QList<qint64> amounts(const BoletoItem &item)
             toCents(item.acrescimo), toCents(item.desconto),   toCents(item.total)};
 }
 
-// The statement's type: condensed where the machine has it (DejaVu Sans Condensed).
+// The statement's type: Liberation Sans Narrow (Debian's fonts-liberation), else a
+// condensed DejaVu, so that fourteen columns fit the portrait page.
 QFont tableFont(double points, bool bold = false)
 {
     QFont font = makeFont(points, bold);
-    font.setStretch(QFont::SemiCondensed);
+    font.setFamilies({QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     return font;
 }
 
@@ -215,19 +217,19 @@ public:
     // Draws `rows` and returns the y below the last one.
     double rows(const QList<BoletoItem> &items, double y)
     {
-        const QFont font = tableFont(6.5);
+        const QFont font = tableFont(6);
         for (const BoletoItem &item : items) {
             const QList<qint64> money = amounts(item);
             const QStringList cells = {item.receita, item.exercicio, QString::number(item.parcela),
                                        item.tipo, dateText(item.vencimento)};
             double x = kLeft;
             for (int col = 0; col < kColumnCount; ++col) {
-                const double w = kColumns[col].width - 1.0;
+                const double w = kColumns[col].width - 0.8;
                 const int align = kColumns[col].align | Qt::AlignVCenter;
                 if (col < kFirstAmount)
-                    c.text(x + 0.5, y, w, kRowH, cells[col], font, align);
+                    c.text(x + 0.4, y, w, kRowH, cells[col], font, align);
                 else
-                    c.wholeText(x + 0.5, y, w, kRowH, formatReais(money[col - kFirstAmount]), font,
+                    c.wholeText(x + 0.4, y, w, kRowH, formatReais(money[col - kFirstAmount]), font,
                                 align);
                 x += kColumns[col].width;
             }
@@ -248,7 +250,7 @@ public:
         sums[kAmountCount - 1] = codes.totalCents;
         c.fill(kLeft, y, kWidth, kRowH + 0.5, QColor(230, 230, 230));
         c.line(kLeft, y, kRight, y, 0.3);
-        const QFont font = tableFont(6.5, true);
+        const QFont font = tableFont(6, true);
         double labelWidth = 0;
         for (int col = 0; col < kFirstAmount; ++col)
             labelWidth += kColumns[col].width;
@@ -260,7 +262,7 @@ public:
         double x = kLeft;
         for (int col = 0; col < kColumnCount; ++col) {
             if (col >= kFirstAmount)
-                c.wholeText(x + 0.5, y, kColumns[col].width - 1.0, kRowH + 0.5,
+                c.wholeText(x + 0.4, y, kColumns[col].width - 0.8, kRowH + 0.5,
                             formatReais(sums[col - kFirstAmount]), font);
             x += kColumns[col].width;
         }
