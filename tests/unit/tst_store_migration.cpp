@@ -2,6 +2,7 @@
 // opens and is upgraded in place: its boletos keep what they printed, the ones that shared
 // an installment are sorted into one live and the others superseded, and new requests
 // follow the new rules on it.
+#include "shared/catalog/BoletoRequestRecords.h"
 #include "store/BoletoLayouts.h"
 #include "store/Schema.h"
 #include "store/Store.h"
@@ -106,32 +107,18 @@ private slots:
         // A new request takes the installment from the live boleto and gets the next number.
         const DataPacket debts = store.recuperaPrcDivida(
             QStringLiteral("1"), QStringLiteral("1001"), QStringLiteral("5"), kToday);
-        DataPacket lan(lancamentoLayout());
-        lan.appendRow();
-        auto setLan = [&lan](const char *f, const QVariant &v) {
-            lan.setValue(0, lan.indexOf(QString::fromLatin1(f)), v);
-        };
-        setLan("COD_EMP_LAN", 1);
-        setLan("COD_CAD_LAN", QStringLiteral("1001"));
-        setLan("VENCI_LAN", kToday.addDays(1));
+        LancamentoRecord record;
+        record.COD_EMP_LAN = 1;
+        record.COD_CAD_LAN = QStringLiteral("1001");
+        record.VENCI_LAN = kToday.addDays(1);
+        const DataPacket lan = lancamentoPacket(record);
         DataPacket its(itensLayout());
-        its.appendRow();
         int source = 0;
         while (debts.value(source, debts.indexOf(u"DIVIDA")).toInt() != 10012 ||
                debts.value(source, debts.indexOf(u"PARCELA")).toInt() != 3)
             ++source;
-        auto setItem = [&its](const char *f, const QVariant &v) {
-            its.setValue(0, its.indexOf(QString::fromLatin1(f)), v);
-        };
-        setItem("COD_EMP_ITS", 1);
-        setItem("COD_DIV_ITS", 10012);
-        setItem("PARCELA_ITS", 3);
-        setItem("TP_ITS", 1);
-        for (const auto &[to, from] : {std::pair{"VALOR_ITS", "VRORIGINAL"},
-                                       {"CORRE_ITS", "VRCORRECAO"},
-                                       {"MULTA_ITS", "VRMULTA"},
-                                       {"JUROS_ITS", "VRJUROS"}})
-            setItem(to, debts.value(source, debts.indexOf(QString::fromLatin1(from))));
+        appendItem(its, itemFromDebtRow(1, debtRowOf(debts, source), QStringLiteral("5"),
+                                        QDateTime(kToday, QTime(10, 0))));
         const int number = store.geraBoletoWeb(lan, its, kToday);
         QCOMPARE(number, 900004);
         QCOMPARE(store.boletoRequest(QStringLiteral("1"), 900002)->supersededBy, number);

@@ -6,6 +6,7 @@
 #include "platform/dbx/DBXConnection.h"
 #include "proxies/UClassePrincipal.h"
 #include "shared/catalog/BoletoRequestLayouts.h"
+#include "shared/catalog/BoletoRequestRecords.h"
 #include "shared/common/Exceptions.h"
 #include "shared/dataset/DataPacket.h"
 
@@ -37,11 +38,6 @@ struct Key
     int tp = 1;
 };
 
-void set(DataPacket &p, int row, const char *field, const QVariant &value)
-{
-    p.setValue(row, p.indexOf(QString::fromLatin1(field)), value);
-}
-
 std::unique_ptr<TDBXConnection> connectTo(quint16 port)
 {
     auto c = std::make_unique<TDBXConnection>();
@@ -62,19 +58,13 @@ struct BoletoPackets
 BoletoPackets requestFor(const DataPacket &debts, int empresa, const QString &cadastro,
                          const QList<Key> &keys, const QDate &due)
 {
+    LancamentoRecord lan;
+    lan.COD_EMP_LAN = empresa;
+    lan.DATA_LAN = kToday;
+    lan.COD_CAD_LAN = cadastro;
+    lan.VENCI_LAN = due;
     BoletoPackets r;
-    r.lan.appendRow();
-    set(r.lan, 0, "COD_EMP_LAN", empresa);
-    set(r.lan, 0, "COD_LAN", -1);
-    set(r.lan, 0, "TP_LAN", 1);
-    set(r.lan, 0, "DATA_LAN", kToday);
-    set(r.lan, 0, "COD_CAD_LAN", cadastro);
-    set(r.lan, 0, "COD_MOD_LAN", 1);
-    set(r.lan, 0, "VENCI_LAN", due);
-    set(r.lan, 0, "ESTORNADO_LAN", "N");
-    set(r.lan, 0, "NPARCE_LAN", 1);
-    set(r.lan, 0, "TPCALC_LAN", "01 - Parcelas Iguais");
-    set(r.lan, 0, "LOGIN_INC_LAN", "QUARO");
+    r.lan = lancamentoPacket(lan);
     for (const Key &k : keys) {
         int source = -1;
         for (int d = 0; d < debts.rowCount(); ++d)
@@ -84,34 +74,8 @@ BoletoPackets requestFor(const DataPacket &debts, int empresa, const QString &ca
                 source = d;
         if (source < 0)
             qFatal("installment %d/%d not in the debt list", k.debt, k.installment);
-        const int r2 = r.its.appendRow();
-        auto from = [&](const char *f) {
-            const QVariant v = debts.value(source, debts.indexOf(QString::fromLatin1(f)));
-            return v.isNull() ? QVariant(0.0) : v;
-        };
-        set(r.its, r2, "COD_EMP_ITS", empresa);
-        set(r.its, r2, "COD_DIV_ITS", k.debt);
-        set(r.its, r2, "PARCELA_ITS", k.installment);
-        set(r.its, r2, "TP_ITS", k.tp);
-        set(r.its, r2, "COD_LAN_ITS", -1);
-        set(r.its, r2, "TP_LAN_ITS", 1);
-        for (const auto &[to, f] : {std::pair{"VALOR_ITS", "VRORIGINAL"},
-                                    {"CORRE_ITS", "VRCORRECAO"},
-                                    {"JUROS_ITS", "VRJUROS"},
-                                    {"MULTA_ITS", "VRMULTA"},
-                                    {"DESCO_ITS", "VRDESCONTO"},
-                                    {"ACRE_ITS", "VRACRESCIMO"},
-                                    {"HONORA_ITS", "VRHONORARIOS"},
-                                    {"CUSTA_ITS", "VRCUSTA"},
-                                    {"DESCOR_ITS", "VRDESCOPRINCIPAL"},
-                                    {"DESCOC_ITS", "VRDESCOCORRECAO"},
-                                    {"DESCOM_ITS", "VRDESCOMULTA"},
-                                    {"DESCOJ_ITS", "VRDESCOJUROS"}})
-            set(r.its, r2, to, from(f));
-        set(r.its, r2, "LOGIN_INC_ITS", "QUARO");
-        set(r.its, r2, "TP_PAR_TS", k.tp);
-        set(r.its, r2, "ANO_ITS", from("EXERCICIO").toInt());
-        set(r.its, r2, "COD_MOD_ITS", 5);
+        appendItem(r.its, itemFromDebtRow(empresa, debtRowOf(debts, source), QStringLiteral("5"),
+                                          QDateTime(kToday, QTime(10, 0))));
     }
     return r;
 }
