@@ -332,6 +332,37 @@ private slots:
         }
     }
 
+    // A superseded boleto says so where its codes would be, and carries none: no linha
+    // digitável in the text, no bars on the page.
+    void supersededBoletoCannotBePaid_data() { addKinds(); }
+    void supersededBoletoCannotBePaid()
+    {
+        QFETCH(int, tipoGuia);
+        BoletoDocument doc = sampleDocument(tipoGuia);
+        const RenderedBoleto live = renderBoleto(doc);
+        doc.substituidoPor = 98766;
+        doc.substituidoEm = QDate(2025, 3, 2);
+        const RenderedBoleto old = renderBoleto(doc);
+        QVERIFY(old.linhaDigitavel.isEmpty() && old.barcode44.isEmpty());
+        const QString path = write(old.pdf, QStringLiteral("superseded%1.pdf").arg(tipoGuia));
+        const QString text = pdfText(path);
+        QVERIFY2(text.contains(QStringLiteral("SUBSTITUÍDO – NÃO PAGAR")), qPrintable(text));
+        QVERIFY(text.contains(
+            QStringLiteral("Este boleto foi substituído pelo boleto nº 98766 em 02/03/2025.")));
+        QVERIFY(!text.contains(formatLinhaDigitavel(live.linhaDigitavel)));
+        const QString prefix = dir.filePath(QStringLiteral("superseded%1").arg(tipoGuia));
+        const ToolResult raster =
+            runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                     QStringLiteral("-singlefile"), path, prefix});
+        QCOMPARE(raster.exitCode, 0);
+        QImage page(prefix + QStringLiteral(".pgm"));
+        QVERIFY(!page.isNull());
+        page = page.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = page.height() / 2; y < page.height(); ++y)
+            QVERIFY(decodeItfRow(page, y).digits.isEmpty());
+    }
+
     void refusesFieldsThatDoNotFitTheCode()
     {
         BoletoDocument doc = sampleDocument(GuiaArrecadacao);
