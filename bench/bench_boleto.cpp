@@ -2,6 +2,7 @@
 // and with 20 ms of round-trip time added by a delaying relay (10 ms each way). Reports
 // the time of the whole request and its round trips (exchanges of the client's connection).
 #include "BoletoSession.h"
+#include "platform/vcl/Clock.h"
 
 #include "debtwindow/UConsDivTAVO.h"
 #include "platform/vcl/Application.h"
@@ -32,7 +33,13 @@ void BM_BoletoRequest(benchmark::State &state)
     session.mark(rows);
 
     quint64 exchanges = 0;
+    int day = 0;
     for (auto _ : state) {
+        // Each request on another due date: a new boleto (superseding the previous one),
+        // not a repeat that the server answers with the boleto it already has.
+        state.PauseTiming();
+        session.setDueDateText(tavo::today().addDays(++day).toString(u"dd/MM/yyyy"));
+        state.ResumeTiming();
         const quint64 before = session.requestCount();
         session.form().BtnImprimirClick();
         exchanges = session.requestCount() - before;

@@ -151,9 +151,41 @@ int dueDateFactor(const QDate &vencimento)
     return int((days - 1000) % 9000) + 1000;
 }
 
+BankNumber parseBankNumber(const QString &text, int maxDigits, const char *what)
+{
+    const QString t = text.trimmed();
+    const qsizetype hyphen = t.indexOf(u'-');
+    const QString body = hyphen < 0 ? t : t.left(hyphen);
+    const QString dv = hyphen < 0 ? QString() : t.mid(hyphen + 1).trimmed();
+    BankNumber out;
+    bool ok = !body.isEmpty() && !body.startsWith(u'.') && !body.endsWith(u'.');
+    for (QChar c : body) {
+        if (c >= u'0' && c <= u'9')
+            out.number += c;
+        else if (c != u'.')
+            ok = false;
+    }
+    if (hyphen >= 0) {
+        ok = ok && dv.size() == 1 && (dv[0].isDigit() || dv[0].toUpper() == u'X');
+        if (ok)
+            out.checkDigit = dv[0].toUpper();
+    }
+    if (!ok)
+        fail(QStringLiteral("%1: \"%2\" is not a number with an optional check digit "
+                            "(e.g. 3306 or 3306-2)")
+                 .arg(QLatin1String(what), text));
+    if (out.number.size() > maxDigits)
+        fail(QStringLiteral("%1: more than %2 digits before the check digit: \"%3\"")
+                 .arg(QLatin1String(what))
+                 .arg(maxDigits)
+                 .arg(text));
+    return out;
+}
+
 QString bancoCampoLivre(const QString &agencia, const QString &conta, const QString &nossoNumero)
 {
-    return padDigits(digitsOnly(agencia), 4, "agencia") + padDigits(digitsOnly(conta), 8, "conta") +
+    return parseBankNumber(agencia, 4, "agencia").number.rightJustified(4, u'0') +
+           parseBankNumber(conta, 8, "conta").number.rightJustified(8, u'0') +
            padDigits(digitsOnly(nossoNumero), 13, "nossoNumero");
 }
 

@@ -60,8 +60,19 @@ QString arrecadacaoLinhaDigitavel(const QString &barcode44);
 // 2025-02-22). Throws for an invalid date or one before 2000-07-03 (factor 1000).
 int dueDateFactor(const QDate &vencimento);
 
-// Our free field: agência (4) + conta (8) + nosso número (13), digits only,
-// each zero-padded on the left.
+// An agency or account number as banks write it: digits (dots allowed between them),
+// optionally followed by a hyphen and its check digit (a digit or X): "3306", "3306-2",
+// "0400021-3", "1.234-X". Throws for anything else, or for more than `maxDigits` digits
+// before the check digit.
+struct BankNumber
+{
+    QString number;   // digits only
+    QChar checkDigit; // null when none was written
+};
+BankNumber parseBankNumber(const QString &text, int maxDigits, const char *what);
+
+// Our free field: agência (4) + conta (8) + nosso número (13), each zero-padded on the
+// left; agency and account without their check digits.
 QString bancoCampoLivre(const QString &agencia, const QString &conta, const QString &nossoNumero);
 
 // 44 digits: bank (3), currency 9, general DV, due-date factor (4), value (10),

@@ -76,6 +76,19 @@ public:
         p.drawText(r, flags | Qt::TextSingleLine, fitted);
     }
 
+    // Text that must stay whole (amounts, the TOTAL line): set smaller when it does not fit
+    // its cell at `font`'s size, never cut.
+    void wholeText(double x, double y, double w, double h, const QString &s, QFont font,
+                   int flags = Qt::AlignRight | Qt::AlignVCenter)
+    {
+        const QRectF r = rect(x, y, w, h);
+        const double advance = QFontMetricsF(font, p.device()).horizontalAdvance(s);
+        if (advance > r.width() && advance > 0)
+            font.setPointSizeF(font.pointSizeF() * r.width() / advance * 0.98);
+        p.setFont(font);
+        p.drawText(r, flags | Qt::TextSingleLine, s);
+    }
+
     void line(double x1, double y1, double x2, double y2, double widthMm = 0.2,
               Qt::PenStyle style = Qt::SolidLine)
     {
@@ -101,7 +114,12 @@ public:
     {
         box(x, y, w, h);
         text(x + 1, y + 0.4, w - 2, 3, label, makeFont(5.5));
-        text(x + 1, y + 3.2, w - 2, h - 3.6, value, makeFont(8.5, bold), align | Qt::AlignVCenter);
+        if (align & Qt::AlignRight) // amounts and dates: whole, never cut
+            wholeText(x + 1, y + 3.2, w - 2, h - 3.6, value, makeFont(8.5, bold),
+                      align | Qt::AlignVCenter);
+        else
+            text(x + 1, y + 3.2, w - 2, h - 3.6, value, makeFont(8.5, bold),
+                 align | Qt::AlignVCenter);
     }
 
     void bars(const ItfBars &symbol, double x, double y)
@@ -122,23 +140,38 @@ struct Column
     int align;
 };
 
-// Receita, Exercício, Parcela, Vencimento, then the seven amounts.
+// The statement's columns: the debt list's own (revenue, year, installment, kind, due
+// date) and its amounts, with costs and surcharge apart from the fees. In the table's
+// narrow type every amount column takes 999.999.999,99 whole; a longer sum (or a machine
+// without the narrow type) sets that cell smaller, never cut.
 const Column kColumns[] = {
-    {"Receita", 39, Qt::AlignLeft},     {"Exercício", 14, Qt::AlignHCenter},
-    {"Parcela", 11, Qt::AlignHCenter},  {"Vencimento", 18, Qt::AlignHCenter},
-    {"Original", 16, Qt::AlignRight},   {"Correção", 15, Qt::AlignRight},
-    {"Multa", 14, Qt::AlignRight},      {"Juros", 14, Qt::AlignRight},
-    {"Honorários", 16, Qt::AlignRight}, {"Desconto", 16, Qt::AlignRight},
-    {"Total", 17, Qt::AlignRight},
+    {"Receita", 25, Qt::AlignLeft},       {"Exercício", 8.5, Qt::AlignHCenter},
+    {"Parc.", 6.5, Qt::AlignHCenter},     {"Tipo", 17.2, Qt::AlignLeft},
+    {"Vencimento", 14, Qt::AlignHCenter}, {"Original", 13.2, Qt::AlignRight},
+    {"Correção", 13.2, Qt::AlignRight},   {"Multa", 13.2, Qt::AlignRight},
+    {"Juros", 13.2, Qt::AlignRight},      {"Honorários", 13.2, Qt::AlignRight},
+    {"Custas", 13.2, Qt::AlignRight},     {"Acréscimo", 13.2, Qt::AlignRight},
+    {"Desconto", 13.2, Qt::AlignRight},   {"Total", 13.2, Qt::AlignRight},
 };
 constexpr int kColumnCount = int(std::size(kColumns));
-constexpr int kFirstAmount = 4;
+constexpr int kFirstAmount = 5;
+constexpr int kAmountCount = kColumnCount - kFirstAmount;
 
 QList<qint64> amounts(const BoletoItem &item)
 {
-    return {toCents(item.original), toCents(item.correcao),   toCents(item.multa),
-            toCents(item.juros),    toCents(item.honorarios), toCents(item.desconto),
-            toCents(item.total)};
+    return {toCents(item.original),  toCents(item.correcao),   toCents(item.multa),
+            toCents(item.juros),     toCents(item.honorarios), toCents(item.custas),
+            toCents(item.acrescimo), toCents(item.desconto),   toCents(item.total)};
+}
+
+// The statement's type: Liberation Sans Narrow (Debian's fonts-liberation), else a
+// condensed DejaVu, so that fourteen columns fit the portrait page.
+QFont tableFont(double points, bool bold = false)
+{
+    QFont font = makeFont(points, bold);
+    font.setFamilies({QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    return font;
 }
 
 class BoletoPainter
@@ -184,20 +217,20 @@ public:
     // Draws `rows` and returns the y below the last one.
     double rows(const QList<BoletoItem> &items, double y)
     {
-        const QFont font = makeFont(7);
+        const QFont font = tableFont(6);
         for (const BoletoItem &item : items) {
             const QList<qint64> money = amounts(item);
-            const QString parcela =
-                QString::number(item.parcela) +
-                (item.tipo.isEmpty() ? QString() : QStringLiteral(" ") + item.tipo);
-            const QStringList cells = {item.receita, item.exercicio, parcela,
-                                       dateText(item.vencimento)};
+            const QStringList cells = {item.receita, item.exercicio, QString::number(item.parcela),
+                                       item.tipo, dateText(item.vencimento)};
             double x = kLeft;
             for (int col = 0; col < kColumnCount; ++col) {
-                const QString value =
-                    col < kFirstAmount ? cells[col] : formatReais(money[col - kFirstAmount]);
-                c.text(x + 0.8, y, kColumns[col].width - 1.6, kRowH, value, font,
-                       kColumns[col].align | Qt::AlignVCenter);
+                const double w = kColumns[col].width - 0.8;
+                const int align = kColumns[col].align | Qt::AlignVCenter;
+                if (col < kFirstAmount)
+                    c.text(x + 0.4, y, w, kRowH, cells[col], font, align);
+                else
+                    c.wholeText(x + 0.4, y, w, kRowH, formatReais(money[col - kFirstAmount]), font,
+                                align);
                 x += kColumns[col].width;
             }
             c.line(kLeft, y + kRowH, kRight, y + kRowH, 0.1, Qt::DotLine);
@@ -208,27 +241,29 @@ public:
 
     double totals(double y)
     {
-        QList<qint64> sums(7, 0);
+        QList<qint64> sums(kAmountCount, 0);
         for (const BoletoItem &item : doc.itens) {
             const QList<qint64> money = amounts(item);
-            for (int i = 0; i < 7; ++i)
+            for (int i = 0; i < kAmountCount; ++i)
                 sums[i] += money[i];
         }
-        sums[6] = codes.totalCents;
+        sums[kAmountCount - 1] = codes.totalCents;
         c.fill(kLeft, y, kWidth, kRowH + 0.5, QColor(230, 230, 230));
         c.line(kLeft, y, kRight, y, 0.3);
-        const QFont font = makeFont(7, true);
-        c.text(kLeft + 0.8, y, 60, kRowH + 0.5,
-               QStringLiteral("TOTAL (%1 parcela%2)")
-                   .arg(doc.itens.size())
-                   .arg(doc.itens.size() == 1 ? "" : "s"),
-               font);
+        const QFont font = tableFont(6, true);
+        double labelWidth = 0;
+        for (int col = 0; col < kFirstAmount; ++col)
+            labelWidth += kColumns[col].width;
+        c.wholeText(kLeft + 0.5, y, labelWidth - 1.0, kRowH + 0.5,
+                    QStringLiteral("TOTAL (%1 parcela%2)")
+                        .arg(doc.itens.size())
+                        .arg(doc.itens.size() == 1 ? "" : "s"),
+                    font, Qt::AlignLeft | Qt::AlignVCenter);
         double x = kLeft;
         for (int col = 0; col < kColumnCount; ++col) {
             if (col >= kFirstAmount)
-                c.text(x + 0.8, y, kColumns[col].width - 1.6, kRowH + 0.5,
-                       formatReais(sums[col - kFirstAmount]), font,
-                       Qt::AlignRight | Qt::AlignVCenter);
+                c.wholeText(x + 0.4, y, kColumns[col].width - 0.8, kRowH + 0.5,
+                            formatReais(sums[col - kFirstAmount]), font);
             x += kColumns[col].width;
         }
         c.line(kLeft, y + kRowH + 0.5, kRight, y + kRowH + 0.5, 0.3);
@@ -248,16 +283,38 @@ public:
     }
 
 private:
+    bool superseded() const { return doc.substituidoPor != 0; }
+
+    // Where a live boleto has its payment codes, a superseded one says it is not to be paid.
+    void supersededStamp(double x, double y, double w, double h)
+    {
+        c.box(x, y, w, h);
+        c.wholeText(x + 1, y, w - 2, h * 0.62, QString::fromUtf16(kSubstituidoNaoPagar),
+                    makeFont(14, true), Qt::AlignCenter);
+        c.text(x + 1, y + h * 0.58, w - 2, h * 0.36,
+               QStringLiteral("Este boleto foi substituído pelo boleto nº %1 em %2. Pague "
+                              "somente o boleto novo.")
+                   .arg(doc.substituidoPor)
+                   .arg(dateText(doc.substituidoEm)),
+               makeFont(7.5), Qt::AlignCenter);
+    }
+
     void tableHeader()
     {
-        c.text(kLeft, kTableTop - 5, kWidth, 4.5,
-               QStringLiteral("Parcelas incluídas neste documento"), makeFont(8, true));
+        if (superseded())
+            c.text(kLeft, kTableTop - 5, kWidth, 4.5,
+                   QString::fromUtf16(kSubstituidoNaoPagar) +
+                       QStringLiteral(" – substituído pelo boleto nº %1").arg(doc.substituidoPor),
+                   makeFont(8, true));
+        else
+            c.text(kLeft, kTableTop - 5, kWidth, 4.5,
+                   QStringLiteral("Parcelas incluídas neste documento"), makeFont(8, true));
         c.fill(kLeft, kTableTop, kWidth, kHeaderRowH, QColor(215, 215, 215));
-        const QFont font = makeFont(6, true);
+        const QFont font = tableFont(6, true);
         double x = kLeft;
         for (const Column &col : kColumns) {
-            c.text(x + 0.8, kTableTop, col.width - 1.6, kHeaderRowH, QString::fromUtf8(col.title),
-                   font, col.align | Qt::AlignVCenter);
+            c.wholeText(x + 0.5, kTableTop, col.width - 1.0, kHeaderRowH,
+                        QString::fromUtf8(col.title), font, col.align | Qt::AlignVCenter);
             x += col.width;
         }
     }
@@ -292,6 +349,10 @@ private:
         c.field(kLeft + 120, y, 35, 10, QStringLiteral("Emissão"), dateText(doc.emissao));
         c.field(kLeft + 155, y, 35, 10, QStringLiteral("Código FEBRABAN"), doc.febrabanCode);
         y += 12;
+        if (superseded()) {
+            supersededStamp(kLeft, y, kWidth, 20);
+            return;
+        }
         linhaDigitavel(kLeft, y, kWidth, 7, 12.5, Qt::AlignHCenter);
         y += 10;
         barcode(y);
@@ -306,7 +367,11 @@ private:
         c.box(kLeft, top, 28, 9);
         c.text(kLeft, top, 28, 9, bancoComDigito(doc.banco), makeFont(13, true), Qt::AlignCenter);
         c.box(kLeft + 28, top, kWidth - 28, 9);
-        linhaDigitavel(kLeft + 30, top, kWidth - 32, 9, 11, Qt::AlignRight);
+        if (superseded())
+            c.wholeText(kLeft + 30, top, kWidth - 32, 9, QString::fromUtf16(kSubstituidoNaoPagar),
+                        makeFont(11, true), Qt::AlignRight | Qt::AlignVCenter);
+        else
+            linhaDigitavel(kLeft + 30, top, kWidth - 32, 9, 11, Qt::AlignRight);
         double y = top + 9;
         c.field(kLeft, y, 140, 9, QStringLiteral("Local de pagamento"),
                 QStringLiteral("Pagável em qualquer banco até o vencimento"));
@@ -352,6 +417,10 @@ private:
         c.text(kLeft + 2, y + 7.5, 186, 4, QStringLiteral("Cadastro ") + doc.cadastro,
                makeFont(7.5));
         y += 14;
+        if (superseded()) {
+            supersededStamp(kLeft, y + 2, kWidth, 16);
+            return;
+        }
         barcode(y + 2);
         c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4,
                QStringLiteral("Autenticação mecânica – Ficha de Compensação"), makeFont(6.5, true),
@@ -424,8 +493,10 @@ RenderedBoleto renderBoleto(const BoletoDocument &doc)
 
     RenderedBoleto out;
     out.pdf = bytes;
-    out.barcode44 = codes.barcode44;
-    out.linhaDigitavel = codes.linhaDigitavel;
+    if (doc.substituidoPor == 0) { // a superseded boleto gives no payment codes
+        out.barcode44 = codes.barcode44;
+        out.linhaDigitavel = codes.linhaDigitavel;
+    }
     out.totalCents = codes.totalCents;
     return out;
 }

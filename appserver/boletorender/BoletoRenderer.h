@@ -24,9 +24,10 @@ struct BoletoItem
     QString receita;   // revenue (tax) name
     QString exercicio; // fiscal year
     int parcela = 0;   // installment number
-    QString tipo;      // kind of installment, shown beside the number
+    QString tipo;      // kind of debt (DIVIDA ATIVA ...), in a column of its own
     QDate vencimento;  // the installment's own due date
-    double original = 0, correcao = 0, multa = 0, juros = 0, honorarios = 0, desconto = 0;
+    double original = 0, correcao = 0, multa = 0, juros = 0;
+    double honorarios = 0, custas = 0, acrescimo = 0, desconto = 0;
     double total = 0; // what is charged for the line; the slip's value is their sum
 };
 
@@ -45,7 +46,14 @@ struct BoletoDocument
     QDate vencimento;
     QDate emissao;
     QList<BoletoItem> itens;
+    // A boleto replaced by a later one is printed as such, without bar code or linha
+    // digitável, so that it cannot be paid.
+    qint64 substituidoPor = 0; // 0: live
+    QDate substituidoEm;
 };
+
+// What a superseded boleto says where its payment codes would be.
+inline constexpr const char16_t *kSubstituidoNaoPagar = u"SUBSTITUÍDO – NÃO PAGAR";
 
 struct BoletoCodes
 {

@@ -1,5 +1,6 @@
 // The finished boleto of a generated debt, as a PDF in a data packet.
 #include "boletorender/BoletoRenderer.h"
+#include "service/BoletoDocument.h"
 #include "service/HandlerSupport.h"
 #include "shared/common/Exceptions.h"
 #include "store/Store.h"
@@ -20,42 +21,6 @@ FieldDefs boletoPacketLayout()
     };
 }
 
-boleto::BoletoDocument toDocument(const BoletoRequest &request, int tipoGuia)
-{
-    boleto::BoletoDocument doc;
-    doc.tipoGuia = tipoGuia == 1 ? boleto::GuiaArrecadacao : boleto::GuiaBanco;
-    doc.municipio = request.company.name;
-    doc.municipioCnpj = request.company.cnpj;
-    doc.febrabanCode = request.company.febraban;
-    doc.banco = request.company.bank;
-    doc.agencia = request.company.agency;
-    doc.conta = request.company.account;
-    doc.nossoNumero = QString::number(request.divida);
-    doc.contribuinte = request.taxpayer.name;
-    doc.contribuinteCnpj = request.taxpayer.cnpj;
-    doc.cadastro = request.taxpayer.registration;
-    doc.divida = request.divida;
-    doc.vencimento = request.dueDate;
-    doc.emissao = request.generatedAt.isValid() ? request.generatedAt.date() : QDate::currentDate();
-    for (const BoletoItem &item : request.items) {
-        boleto::BoletoItem line;
-        line.receita = item.revenue;
-        line.exercicio = QString::number(item.year);
-        line.parcela = item.installment;
-        line.tipo = item.tipo;
-        line.vencimento = item.dueDate;
-        line.original = item.original;
-        line.correcao = item.correction;
-        line.multa = item.fine;
-        line.juros = item.interest;
-        line.honorarios = item.fees + item.costs + item.surcharge;
-        line.desconto = item.discount;
-        line.total = item.total;
-        doc.itens.append(line);
-    }
-    return doc;
-}
-
 } // namespace
 
 void registerBoletoMethods(const AddHandler &add)
@@ -72,9 +37,20 @@ void registerBoletoMethods(const AddHandler &add)
         DataPacket packet(boletoPacketLayout());
         const auto request = call.store().boletoRequest(call.string(0), divida);
         if (request) {
+            // One debt number, one slip kind: the one fixed when the boleto was stored.
+            if (tipoGuia != request->tipoGuia)
+                throw Exception(
+                    QStringLiteral("O boleto da dívida %1 foi gerado como %2 e só pode ser "
+                                   "impresso assim (TipoGuia %3, pedido %4).")
+                        .arg(divida)
+                        .arg(request->tipoGuia == kGuiaArrecadacao
+                                 ? QStringLiteral("documento de arrecadação FEBRABAN")
+                                 : QStringLiteral("boleto bancário"))
+                        .arg(request->tipoGuia)
+                        .arg(tipoGuia));
             boleto::RenderedBoleto rendered;
             try {
-                rendered = boleto::renderBoleto(toDocument(*request, tipoGuia));
+                rendered = boleto::renderBoleto(boletoDocument(*request));
             } catch (const std::exception &e) {
                 throw Exception(QStringLiteral("Não foi possível gerar o boleto da dívida %1: %2")
                                     .arg(divida)

@@ -9,7 +9,7 @@
 namespace tavo::server {
 
 SessionContext::SessionContext(const ServerConfig &config, QString peerAddress)
-    : m_config(config), m_peer(std::move(peerAddress))
+    : m_config(config), m_peer(std::move(peerAddress)), m_clock(config.today)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/ServerClock.h"
 #include "service/ServerConfig.h"
 #include "shared/catalog/MethodCatalog.h"
 #include "shared/dataset/DataPacket.h"
@@ -15,7 +16,7 @@ namespace tavo::server {
 class Store;
 
 // What a session offers the method handlers: its store (one per session thread), its
-// configuration and the peer's address.
+// configuration, the server clock and the peer's address.
 class SessionContext
 {
 public:
@@ -23,11 +24,13 @@ public:
     ~SessionContext();
     const ServerConfig &config() const { return m_config; }
     const QString &peerAddress() const { return m_peer; }
+    const ServerClock &clock() const { return m_clock; }
     Store &store(); // opened on first use, on the calling thread
 
 private:
     const ServerConfig &m_config;
     QString m_peer;
+    ServerClock m_clock;
     std::unique_ptr<Store> m_store;
 };
 

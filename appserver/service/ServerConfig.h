@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace tavo::server {
@@ -18,6 +19,7 @@ struct ServerConfig
     int frameTimeoutMs = 60 * 1000;     // a frame that starts must arrive whole within this
     qsizetype maxFrame = 64 * 1024 * 1024;
     int maxHandlesPerSession = 4096; // prepared commands kept by one session
+    QDate today; // --today: a fixed day for the server clock (tests); invalid: the wall clock
 };
 
 } // namespace tavo::server

@@ -1,5 +1,6 @@
 #include "ServerMain.h"
 
+#include "service/BoletoDocument.h"
 #include "service/Listener.h"
 #include "service/ServerConfig.h"
 #include "shared/common/Exceptions.h"
@@ -59,8 +60,13 @@ int runServer(int argc, char **argv)
         QStringLiteral(
             "Copia o banco (--db) para FILE enquanto outros servidores o usam, e termina."),
         QStringLiteral("FILE"));
-    parser.addOptions(
-        {hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt, backupOpt});
+    QCommandLineOption todayOpt(
+        QStringLiteral("today"),
+        QStringLiteral("Fixa o dia do relógio do servidor (aaaa-mm-dd), para testes; a hora "
+                       "segue o relógio da máquina."),
+        QStringLiteral("DATE"));
+    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt,
+                       backupOpt, todayOpt});
     parser.process(app);
 
     if (parser.isSet(backupOpt)) {
@@ -88,9 +94,23 @@ int runServer(int argc, char **argv)
     config.maxSessions = qMax(1, parser.value(maxSessionsOpt).toInt());
     config.idleTimeoutMs = qMax(1, parser.value(idleOpt).toInt()) * 1000;
     config.frameTimeoutMs = qMax(1, parser.value(frameOpt).toInt()) * 1000;
+    if (parser.isSet(todayOpt)) {
+        config.today = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
+        if (!config.today.isValid()) {
+            fprintf(stderr, "tavo-server: data inválida em --today: %s\n",
+                    qPrintable(parser.value(todayOpt)));
+            return 2;
+        }
+    }
 
     try {
         Store::initialize(config.dbFile);
+        // Settings that no slip can carry are reported now, not first to a clerk.
+        Store store(config.dbFile);
+        for (const BoletoCompany &company : store.companies())
+            if (const QString problem = companySlipProblem(company); !problem.isEmpty())
+                fprintf(stderr, "tavo-server: aviso: empresa %d: %s\n", company.code,
+                        qPrintable(problem));
     } catch (const Exception &e) {
         fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
         return 1;

@@ -36,6 +36,7 @@ struct BoletoItem
     int year = 0;
     QString tipo;  // TIPO of the installment, trimmed
     QDate dueDate; // the installment's own due date when the boleto was made; may be invalid
+    // The server's amounts on the day the boleto was made.
     double original = 0.0;
     double correction = 0.0;
     double fine = 0.0;
@@ -48,11 +49,25 @@ struct BoletoItem
         0.0; // original + correction + fine + interest + fees + costs + surcharge - discount
 };
 
+// The slip kind is fixed when the boleto is stored, from the company's standard then.
+inline constexpr int kGuiaBanco = 0;       // bank slip (boleto bancário)
+inline constexpr int kGuiaArrecadacao = 1; // FEBRABAN arrecadação document
+
+// The slip kind of a company standard: "F" exactly is arrecadação, anything else a bank slip
+// (the client decides its TipoGuia by the same rule).
+inline int tipoGuiaOf(const QString &padraoGuia)
+{
+    return padraoGuia == QLatin1String("F") ? kGuiaArrecadacao : kGuiaBanco;
+}
+
 struct BoletoRequest
 {
     int divida = 0;        // the debt number generated for the boleto
     QDate dueDate;         // VENCI_LAN
     QDateTime generatedAt; // server's local time
+    int tipoGuia = kGuiaArrecadacao;
+    int supersededBy = 0;   // the later boleto that took over an installment; 0 while live
+    QDateTime supersededAt; // when that happened
     BoletoCompany company;
     BoletoTaxpayer taxpayer;
     QList<BoletoItem> items; // in the order received

@@ -14,7 +14,8 @@ namespace {
 const char *const kHeader =
     "SELECT l.BOLETO_DIV, l.GERADO_EM, l.VENCI_LAN, e.COD_EMP, e.NOME_EMP, e.CNPJ_EMP,"
     " e.FEBRABAN_EMP, e.PADRAOGUIA_EMP, e.BANCO_EMP, e.AGENCIA_EMP, e.CONTA_EMP,"
-    " trim(l.COD_CAD_LAN), c.NOME_CNT, c.CNPJ_CNT"
+    " trim(l.COD_CAD_LAN), c.NOME_CNT, c.CNPJ_CNT, l.TIPOGUIA, l.SUBSTITUIDO_POR,"
+    " l.SUBSTITUIDO_EM"
     " FROM LANCAMENTO l JOIN EMPRESA e ON e.COD_EMP = l.COD_EMP_LAN"
     " LEFT JOIN CONTRIBUINTE c ON c.COD_EMP = l.COD_EMP_LAN AND c.COD_CNT = trim(l.COD_CAD_LAN)"
     " WHERE l.BOLETO_DIV = ? AND l.COD_EMP_LAN = ?";
@@ -22,8 +23,8 @@ const char *const kHeader =
 const char *const kItems =
     "SELECT i.COD_DIV_ITS, i.PARCELA_ITS, i.TP_ITS, d.RECEITA,"
     " COALESCE(i.ANO_ITS, CAST(d.EXERCICIO AS INTEGER)), trim(p.TIPO), i.VENC_PARCELA,"
-    " i.VALOR_ITS, i.CORRE_ITS, i.MULTA_ITS, i.JUROS_ITS, i.HONORA_ITS, i.CUSTA_ITS,"
-    " i.ACRE_ITS, i.DESCO_ITS"
+    " i.VRORIGINAL, i.VRCORRECAO, i.VRMULTA, i.VRJUROS, i.VRHONORARIOS, i.VRCUSTA,"
+    " i.VRACRESCIMO, i.VRDESCONTO"
     " FROM LANCAMENTO_ITEM i"
     " LEFT JOIN DIVIDA d ON d.COD_EMP = i.COD_EMP_ITS AND d.COD_DIV = i.COD_DIV_ITS"
     " LEFT JOIN PARCELA p ON p.COD_EMP = i.COD_EMP_ITS AND p.COD_DIV = i.COD_DIV_ITS"
@@ -40,7 +41,8 @@ BoletoItem readItem(const QSqlQuery &q)
     item.year = q.value(4).toInt();
     item.tipo = q.value(5).toString();
     item.dueDate = fromStoredDate(q.value(6));
-    // The amounts are the ones the client showed and sent; a missing one counts as 0.
+    // The server's amounts of the day the boleto was made (what the client sent is kept
+    // beside them, in the *_ITS columns, for audit only).
     item.original = q.value(7).toDouble();
     item.correction = q.value(8).toDouble();
     item.fine = q.value(9).toDouble();
@@ -61,8 +63,13 @@ std::optional<BoletoRequest> Store::boletoRequest(const QString &empresa, int di
     const auto company = parseCompanyCode(empresa);
     if (!company)
         return std::nullopt;
+    return readBoleto(*company, divida);
+}
+
+std::optional<BoletoRequest> Store::readBoleto(int company, int divida)
+{
     QSqlQuery header = prepareQuery(db(), QString::fromLatin1(kHeader));
-    execPrepared(header, {divida, *company});
+    execPrepared(header, {divida, company});
     if (!header.next())
         return std::nullopt;
 
@@ -75,6 +82,10 @@ std::optional<BoletoRequest> Store::boletoRequest(const QString &empresa, int di
                  header.value(9).toString(), header.value(10).toString()};
     r.taxpayer = {header.value(11).toString(), header.value(12).toString(),
                   header.value(13).toString()};
+    r.tipoGuia =
+        header.value(14).isNull() ? tipoGuiaOf(r.company.padraoGuia) : header.value(14).toInt();
+    r.supersededBy = header.value(15).toInt();
+    r.supersededAt = fromStoredDateTime(header.value(16));
     header.finish();
 
     QSqlQuery items = prepareQuery(db(), QString::fromLatin1(kItems));

@@ -80,4 +80,21 @@ void checkBoletoPackets(const DataPacket &lan, const DataPacket &itens)
     }
 }
 
+void checkPayableDueDate(const QDate &dueDate, const QDate &today)
+{
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    if (!dueDate.isValid())
+        refuse(QStringLiteral("o vencimento do boleto não é uma data válida."));
+    if (dueDate < today)
+        refuse(QStringLiteral("o vencimento %1 já passou. Escolha um vencimento a partir de hoje, "
+                              "%2.")
+                   .arg(dueDate.toString(format), today.toString(format)));
+    if (today.daysTo(dueDate) > kMaxDaysAhead)
+        refuse(QStringLiteral("o vencimento %1 está a mais de %2 dias de hoje. Escolha um "
+                              "vencimento até %3.")
+                   .arg(dueDate.toString(format))
+                   .arg(kMaxDaysAhead)
+                   .arg(today.addDays(kMaxDaysAhead).toString(format)));
+}
+
 } // namespace tavo::server

@@ -28,18 +28,19 @@ void Store::initialize(const QString &dbFile)
     // WAL lets sessions read while a boleto is being written; it stays set in the file.
     execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     WriteTransaction transaction(db);
-    const int version = userVersion(db);
-    if (version == 0) {
-        createSchema(db);
-        fillDemoData(db);
-        execSql(db, QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
-    } else if (version != kSchemaVersion) {
-        throw Exception(QStringLiteral("O banco de dados %1 tem a versão de esquema %2; "
-                                       "este servidor usa a versão %3.")
+    int version = userVersion(db);
+    if (version > kSchemaVersion)
+        throw Exception(QStringLiteral("O banco de dados %1 tem a versão de esquema %2, mais nova "
+                                       "que a versão %3 deste servidor.")
                             .arg(dbFile)
                             .arg(version)
                             .arg(kSchemaVersion));
+    if (version == 0) {
+        createSchema(db);
+        fillDemoData(db);
+        version = 1;
     }
+    upgradeSchema(db, version);
     ensureMunicipalHolidays(db);
     transaction.commit();
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,11 +48,21 @@ public:
     DataPacket consultas(const QString &sql);
     // The company record; no row for an unknown company.
     DataPacket carregaEmpresa(const QString &empresa);
-    // Checks and stores a boleto request (lançamento and items) in one transaction and
-    // returns the new debt number it gets. Installment due dates given in days from
-    // today are fixed with `today`.
-    int geraBoletoWeb(const DataPacket &lan, const DataPacket &itens,
-                      const QDate &today = QDate::currentDate());
+    // Every company with its boleto settings, by code.
+    QList<BoletoCompany> companies();
+    // Checks a boleto request (lançamento and items) against the store as of `now` and
+    // stores it in one transaction; returns its debt number (docs/boleto.md, "Boleto
+    // requests"). The amounts are the server's: a request whose amounts differ from them by
+    // more than a centavo is refused. The same request repeated while its boleto is live and
+    // not yet due answers that boleto's number and stores nothing; a request that takes an
+    // installment of a live boleto supersedes it. `printable` sees the boleto as it would be
+    // read back, before the commit, and throws tavo::Exception to refuse it (the service
+    // checks that its slip can be drawn). Throws "Boleto recusado: ..." and stores nothing.
+    using PrintableCheck = std::function<void(const BoletoRequest &)>;
+    int geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const QDateTime &now,
+                      const PrintableCheck &printable = {});
+    // As above at noon of `today`, with no printable check.
+    int geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const QDate &today);
     // What the boleto document needs for a number geraBoletoWeb gave; none when the
     // number is not a boleto of that company.
     std::optional<BoletoRequest> boletoRequest(const QString &empresa, int divida);
@@ -71,6 +82,7 @@ public:
 
 private:
     QSqlDatabase db() const;
+    std::optional<BoletoRequest> readBoleto(int company, int divida);
     const CorrectionIndex &correctionIndex();
     QSqlDatabase readOnlyConnection();
 

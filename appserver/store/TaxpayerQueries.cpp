@@ -79,4 +79,19 @@ DataPacket Store::carregaEmpresa(const QString &empresa)
     return packetOf(query, fields);
 }
 
+QList<BoletoCompany> Store::companies()
+{
+    QSqlQuery query = prepareQuery(
+        db(), QStringLiteral("SELECT COD_EMP, NOME_EMP, CNPJ_EMP, FEBRABAN_EMP, PADRAOGUIA_EMP,"
+                             " BANCO_EMP, AGENCIA_EMP, CONTA_EMP FROM EMPRESA ORDER BY COD_EMP"));
+    execPrepared(query);
+    QList<BoletoCompany> out;
+    while (query.next())
+        out << BoletoCompany{query.value(0).toInt(),    query.value(1).toString(),
+                             query.value(2).toString(), query.value(3).toString(),
+                             query.value(4).toString(), query.value(5).toString(),
+                             query.value(6).toString(), query.value(7).toString()};
+    return out;
+}
+
 } // namespace tavo::server

@@ -70,9 +70,10 @@ wait_for() {
     done
 }
 
-# The server, on a free loopback port.
+# The server, on a free loopback port, its day fixed at the start, so that a run across
+# midnight sees the amounts and payable dates of the day the client loaded its list.
 "$SERVER_BIN" --host 127.0.0.1 --port 0 --db "$work/tavo.db" --port-file "$work/port" \
-    >"$work/server.log" 2>&1 &
+    --today "$(date +%F)" >"$work/server.log" 2>&1 &
 pids+=($!)
 wait_for test -s "$work/port" || fail "tavo-server did not start"
 port=$(cat "$work/port")

@@ -85,11 +85,16 @@ QStringList yearEntries(const TFConsDivTavo &w)
 
 } // namespace
 
+// The server's day, fixed so that the demo's due dates (relative to it) and the client's
+// clock agree whatever the machine's date, also across midnight.
+const QDate kServerDay(2026, 3, 10);
+
 class DebtWindowTest : public QObject
 {
     Q_OBJECT
 
     TavoServerProcess m_server;
+    std::unique_ptr<FixedClock> m_clock; // the workstation on the server's day
     std::unique_ptr<WireRelay> m_relay;
     QTemporaryDir m_exeDir;
     std::unique_ptr<ExeFolderOverride> m_exeFolder;
@@ -110,7 +115,9 @@ class DebtWindowTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_server.start());
+        QVERIFY(m_server.start(QString(),
+                               {QStringLiteral("--today"), kServerDay.toString(Qt::ISODate)}));
+        m_clock = std::make_unique<FixedClock>(QDateTime(kServerDay, QTime(10, 0)));
         m_relay = std::make_unique<WireRelay>(m_server.port());
         writeIni(m_exeDir.path(), m_relay->port());
         m_exeFolder = std::make_unique<ExeFolderOverride>(m_exeDir.path());
@@ -123,6 +130,7 @@ private slots:
         m_dm.reset();
         m_exeFolder.reset();
         m_relay.reset();
+        m_clock.reset();
     }
 
     void init()
@@ -326,8 +334,8 @@ private slots:
 
     void dueStatesAgainstTheClock_data()
     {
-        // The demo's due dates are relative to the server's today.
-        const QDate today = QDate::currentDate();
+        // The demo's due dates are relative to the server's day.
+        const QDate today = kServerDay;
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("dueToday");    // installment 4 of debt 10012
         QTest::addColumn<QString>("dueIn30Days"); // installment 5 of debt 10012

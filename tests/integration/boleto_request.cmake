@@ -18,3 +18,10 @@ tavo_add_test(tst_boleto_pdf
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/boleto/tst_boleto_pdf.cpp
   LIBS tavo_boleto_session
   LABELS integration)
+# The server's side of the money path: forged and repeated requests through the wire to a
+# server whose day is fixed, and the slips they leave.
+tavo_add_test(tst_boleto_money_path
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/boleto/tst_boleto_money_path.cpp
+  LIBS tavo_proxies Qt6::Sql
+  LABELS integration
+  TIMEOUT 300)

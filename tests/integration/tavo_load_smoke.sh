@@ -7,7 +7,9 @@ load="$2"
 work="$(mktemp -d)"
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-"$server" --port 0 --db "$work/tavo.db" --port-file "$work/port" >"$work/server.log" 2>&1 &
+# The server's day fixed at the start: a run across midnight keeps one day's amounts.
+"$server" --port 0 --db "$work/tavo.db" --port-file "$work/port" --today "$(date +%F)" \
+  >"$work/server.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { cat "$work/server.log"; exit 1; }

@@ -232,8 +232,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("11.222.333/0001-81")));
         QVERIFY(text.contains(QStringLiteral("10/03/2025")));
         QVERIFY(text.contains(QStringLiteral("98765")));
-        // One line per installment with its amounts: 150 + 8.07 for the first.
-        QVERIFY(text.contains(QStringLiteral("150,00 3,21 3,06 1,55 0,50 0,25 158,07")));
+        // One line per installment with its amounts, costs and surcharge apart from the fees:
+        // 150 + 8.07 for the first.
+        QVERIFY2(text.contains(QStringLiteral("150,00 3,21 3,06 1,55 0,50 0,00 0,00 0,25 158,07")),
+                 qPrintable(text));
     }
 
     // The bars on the page carry the same 44 digits as the linha digitável, with
@@ -328,6 +330,37 @@ private slots:
             QVERIFY(text.contains(formatLinhaDigitavel(results[i].linhaDigitavel)));
             QVERIFY(text.contains(QString::number(1000 + i)));
         }
+    }
+
+    // A superseded boleto says so where its codes would be, and carries none: no linha
+    // digitável in the text, no bars on the page.
+    void supersededBoletoCannotBePaid_data() { addKinds(); }
+    void supersededBoletoCannotBePaid()
+    {
+        QFETCH(int, tipoGuia);
+        BoletoDocument doc = sampleDocument(tipoGuia);
+        const RenderedBoleto live = renderBoleto(doc);
+        doc.substituidoPor = 98766;
+        doc.substituidoEm = QDate(2025, 3, 2);
+        const RenderedBoleto old = renderBoleto(doc);
+        QVERIFY(old.linhaDigitavel.isEmpty() && old.barcode44.isEmpty());
+        const QString path = write(old.pdf, QStringLiteral("superseded%1.pdf").arg(tipoGuia));
+        const QString text = pdfText(path);
+        QVERIFY2(text.contains(QStringLiteral("SUBSTITUÍDO – NÃO PAGAR")), qPrintable(text));
+        QVERIFY(text.contains(
+            QStringLiteral("Este boleto foi substituído pelo boleto nº 98766 em 02/03/2025.")));
+        QVERIFY(!text.contains(formatLinhaDigitavel(live.linhaDigitavel)));
+        const QString prefix = dir.filePath(QStringLiteral("superseded%1").arg(tipoGuia));
+        const ToolResult raster =
+            runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                     QStringLiteral("-singlefile"), path, prefix});
+        QCOMPARE(raster.exitCode, 0);
+        QImage page(prefix + QStringLiteral(".pgm"));
+        QVERIFY(!page.isNull());
+        page = page.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = page.height() / 2; y < page.height(); ++y)
+            QVERIFY(decodeItfRow(page, y).digits.isEmpty());
     }
 
     void refusesFieldsThatDoNotFitTheCode()

@@ -279,7 +279,7 @@ private slots:
             << "2025000123"
             << "9999"
             << "1234"
-               "00567890"
+               "00056789"
                "0002025000123";
         QTest::newRow("on the restart") << "341" << qint64(100) << QDate(2025, 2, 22) << "0001"
                                         << "1"
@@ -294,7 +294,7 @@ private slots:
             << "9999999999999"
             << "1327"
             << "9876"
-               "12345678"
+               "01234567"
                "9999999999999";
     }
 
@@ -331,6 +331,54 @@ private slots:
                     QStringLiteral("^\\d{5}\\.\\d{5} \\d{5}\\.\\d{6} \\d{5}\\.\\d{6} \\d \\d{14}$"))
                     .match(formatLinhaDigitavel(linha))
                     .hasMatch());
+    }
+
+    // Agency and account as banks write them: the number, with or without its check digit.
+    void bankNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxDigits");
+        QTest::addColumn<QString>("number"); // empty: refused
+        QTest::addColumn<QString>("checkDigit");
+        QTest::newRow("agency alone") << "3306" << 4 << "3306"
+                                      << "";
+        QTest::newRow("agency and digit") << "3306-2" << 4 << "3306"
+                                          << "2";
+        QTest::newRow("digit X, blanks") << " 1515-x " << 4 << "1515"
+                                         << "X";
+        QTest::newRow("account with dots") << "1.045.6-7" << 8 << "10456"
+                                           << "7";
+        QTest::newRow("full account") << "12345678-9" << 8 << "12345678"
+                                      << "9";
+        QTest::newRow("too many digits") << "123456789-0" << 8 << ""
+                                         << "";
+        QTest::newRow("five-digit agency") << "33062" << 4 << ""
+                                           << "";
+        QTest::newRow("letter") << "33O6-2" << 4 << ""
+                                << "";
+        QTest::newRow("two hyphens") << "3306-2-1" << 4 << ""
+                                     << "";
+        QTest::newRow("two-character digit") << "3306-21" << 4 << ""
+                                             << "";
+        QTest::newRow("empty") << "" << 4 << ""
+                               << "";
+        QTest::newRow("digit alone") << "-2" << 4 << ""
+                                     << "";
+    }
+    void bankNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxDigits);
+        QFETCH(QString, number);
+        QFETCH(QString, checkDigit);
+        if (number.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                     parseBankNumber(text, maxDigits, "agencia"));
+            return;
+        }
+        const BankNumber parsed = parseBankNumber(text, maxDigits, "agencia");
+        QCOMPARE(parsed.number, number);
+        QCOMPARE(parsed.checkDigit.isNull() ? QString() : QString(parsed.checkDigit), checkDigit);
     }
 
     void rejectsFieldsThatDoNotFit()
@@ -387,6 +435,8 @@ private slots:
 
         doc.tipoGuia = GuiaBanco;
         doc.banco = QStringLiteral("001");
+        doc.agencia = QStringLiteral("3306-2");
+        doc.conta = QStringLiteral("10456-7");
         const BoletoCodes bank = boletoCodes(doc);
         QCOMPARE(bank.barcode44.mid(5, 4), QStringLiteral("1016"));
         QCOMPARE(bank.barcode44.mid(9, 10), QString::number(cents).rightJustified(10, u'0'));

@@ -11,3 +11,10 @@ tavo_add_test(tst_store_boleto
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_boleto.cpp
   LIBS tavo_store
   LABELS unit)
+# A store made by the previous schema version, upgraded in place.
+tavo_add_test(tst_store_migration
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_migration.cpp
+  LIBS tavo_store
+  LABELS unit)
+target_compile_definitions(tst_store_migration PRIVATE
+  TAVO_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")

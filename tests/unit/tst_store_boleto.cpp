@@ -6,6 +6,9 @@
 #include "shared/common/Exceptions.h"
 
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
@@ -278,7 +281,41 @@ private slots:
         QCOMPARE(count("LANCAMENTO_ITEM"), itens);
     }
 
-    void concurrentRequestsGetDistinctNumbers()
+    // The same request from several threads at once: one boleto, one number for all. A
+    // request for other installments gets a number of its own.
+    // The rule is the store's, not only the code's: a second live item for an installment is
+    // refused by the database itself, and superseding a boleto retires its items.
+    void theStoreHoldsOneLivePerInstallment()
+    {
+        const int number = m_store->geraBoletoWeb(lancamento(1, "1001", "PADARIA"),
+                                                  everydayItems({{10012, 5}}), kToday);
+        const QString name = QStringLiteral("raw-writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout=15000"));
+            QVERIFY(!q.exec(
+                QStringLiteral(
+                    "INSERT INTO LANCAMENTO_ITEM (BOLETO_DIV, ITEM, COD_EMP_ITS, COD_DIV_ITS,"
+                    " PARCELA_ITS, TP_ITS) VALUES (%1, 99, 1, 10012, 5, 1)")
+                    .arg(number)));
+            QVERIFY2(q.lastError().text().contains(u"UNIQUE"), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(QStringLiteral("UPDATE LANCAMENTO SET SUBSTITUIDO_POR = %1 WHERE"
+                                          " BOLETO_DIV = %1")
+                               .arg(number)));
+            QVERIFY(q.exec(QStringLiteral("SELECT VIVO FROM LANCAMENTO_ITEM WHERE BOLETO_DIV = %1")
+                               .arg(number)));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    void concurrentIdenticalRequestsGetOneNumber()
     {
         constexpr int kThreads = 4;
         constexpr int kEach = 15;
@@ -305,19 +342,17 @@ private slots:
         QSet<int> all;
         for (int t = 0; t < kThreads; ++t) {
             QVERIFY2(errors[t].isEmpty(), qPrintable(errors[t]));
+            QCOMPARE(numbers[t].size(), kEach);
             for (int n : numbers[t])
                 all.insert(n);
         }
-        QCOMPARE(all.size(), kThreads * kEach);
-        QCOMPARE(count("LANCAMENTO"), before + kThreads * kEach);
-        QCOMPARE(m_store
-                     ->consultas(QStringLiteral(
-                         "SELECT COUNT(*) FROM LANCAMENTO l WHERE (SELECT COUNT(*) FROM "
-                         "LANCAMENTO_ITEM i"
-                         " WHERE i.BOLETO_DIV = l.BOLETO_DIV) <> 3 AND l.COD_CAD_LAN = '6001'"))
-                     .value(0, 0)
-                     .toInt(),
-                 0);
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(count("LANCAMENTO"), before + 1);
+        const int other = m_store->geraBoletoWeb(
+            lan, items(1, m_store->recuperaPrcDivida("1", "6001", "5", kToday), {{600101, 6}}),
+            kToday);
+        QVERIFY(!all.contains(other));
+        QCOMPARE(count("LANCAMENTO"), before + 2);
     }
 };
 

@@ -1,4 +1,5 @@
 // Free queries: read-only by the database's own doing, one statement, typed columns.
+#include "store/Schema.h"
 #include "store/Store.h"
 
 #include "shared/common/Exceptions.h"
@@ -99,7 +100,8 @@ private slots:
         QCOMPARE(p.value(0, 0).toInt(), 3);
         QCOMPARE(p.value(0, 1).toInt(), 3);
         QVERIFY(failureOf(QStringLiteral("CREATE TEMP TABLE Y (A INTEGER)")).contains(u"recusada"));
-        QCOMPARE(m_store->consultas(QStringLiteral("PRAGMA user_version")).value(0, 0).toInt(), 1);
+        QCOMPARE(m_store->consultas(QStringLiteral("PRAGMA user_version")).value(0, 0).toInt(),
+                 kSchemaVersion);
     }
 
     void oneStatementWithTrailingBlanksAndComments()

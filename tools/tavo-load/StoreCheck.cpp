@@ -1,6 +1,6 @@
 #include "StoreCheck.h"
 
-#include <QSet>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -25,7 +25,7 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
         if (out.integrity != u"ok")
             out.problems << QStringLiteral("integrity_check: %1").arg(out.integrity);
 
-        QSet<qint64> seen;
+        QHash<qint64, QString> seen; // number -> installments
         QSqlQuery lan(db), items(db);
         lan.prepare(QStringLiteral("SELECT COUNT(*) FROM LANCAMENTO WHERE BOLETO_DIV = ?"));
         items.prepare(QStringLiteral("SELECT COD_DIV_ITS, PARCELA_ITS, TP_ITS FROM LANCAMENTO_ITEM "
@@ -35,9 +35,14 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
             if (parts.size() != 4)
                 continue;
             const qint64 divida = parts[0].toLongLong();
-            if (seen.contains(divida))
-                out.problems << QStringLiteral("boleto %1 given twice").arg(divida);
-            seen.insert(divida);
+            if (seen.contains(divida)) {
+                if (seen.value(divida) != parts[3])
+                    out.problems << QStringLiteral("boleto %1 given for %2 and for %3")
+                                        .arg(divida)
+                                        .arg(seen.value(divida), parts[3]);
+                ++out.repeats;
+            }
+            seen.insert(divida, parts[3]);
             lan.addBindValue(divida);
             lan.exec();
             const int count = lan.next() ? lan.value(0).toInt() : -1;
@@ -74,6 +79,31 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
         q.exec();
         if (q.next() && q.value(0).toInt() != 0)
             out.problems << QStringLiteral("%1 items without their boleto").arg(q.value(0).toInt());
+        const auto countOf = [&q, since](const char *sql) {
+            q.prepare(QString::fromLatin1(sql));
+            q.addBindValue(since);
+            q.exec();
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        if (const int n = countOf("SELECT COUNT(*) FROM (SELECT 1 FROM LANCAMENTO_ITEM"
+                                  " WHERE VIVO = 1 AND BOLETO_DIV > ? GROUP BY COD_EMP_ITS,"
+                                  " COD_DIV_ITS, PARCELA_ITS, TP_ITS HAVING COUNT(*) > 1)"))
+            out.problems << QStringLiteral("%1 installments in more than one live boleto").arg(n);
+        if (const int n = countOf(
+                "SELECT COUNT(*) FROM LANCAMENTO l WHERE l.BOLETO_DIV > ?"
+                " AND l.SUBSTITUIDO_POR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM LANCAMENTO_ITEM a"
+                " JOIN LANCAMENTO_ITEM b ON b.COD_EMP_ITS = a.COD_EMP_ITS"
+                " AND b.COD_DIV_ITS = a.COD_DIV_ITS AND b.PARCELA_ITS = a.PARCELA_ITS"
+                " AND b.TP_ITS = a.TP_ITS WHERE a.BOLETO_DIV = l.BOLETO_DIV"
+                " AND b.BOLETO_DIV = l.SUBSTITUIDO_POR)"))
+            out.problems
+                << QStringLiteral("%1 boletos superseded by one that shares no installment").arg(n);
+        if (const int n = countOf("SELECT COUNT(*) FROM LANCAMENTO_ITEM i JOIN LANCAMENTO l"
+                                  " ON l.BOLETO_DIV = i.BOLETO_DIV WHERE i.BOLETO_DIV > ?"
+                                  " AND i.VIVO = 1 AND l.SUBSTITUIDO_POR IS NOT NULL"))
+            out.problems << QStringLiteral("%1 items of superseded boletos still live").arg(n);
+        out.superseded = countOf(
+            "SELECT COUNT(*) FROM LANCAMENTO WHERE BOLETO_DIV > ? AND SUBSTITUIDO_POR IS NOT NULL");
         q.prepare(QStringLiteral("SELECT BOLETO_DIV FROM LANCAMENTO WHERE BOLETO_DIV > ?"));
         q.addBindValue(since);
         q.exec();

@@ -158,8 +158,9 @@ int main(int argc, char **argv)
     if (p.isSet(check)) {
         const StoreCheckResult r =
             checkStore(p.value(check), journalLines, p.value(since).toLongLong());
-        printf("store: integrity %s; %d boletos found whole; %d stored whole without an answer\n",
-               qPrintable(r.integrity), r.acknowledged, r.unacknowledged);
+        printf("store: integrity %s; %d boletos found whole; %d stored whole without an answer; "
+               "%d repeats answered with the same number; %d superseded\n",
+               qPrintable(r.integrity), r.acknowledged, r.unacknowledged, r.repeats, r.superseded);
         for (const QString &problem : r.problems)
             printf("PROBLEM: %s\n", qPrintable(problem));
         if (!r.problems.isEmpty() || (r.unacknowledged > 0 && !p.isSet(allowUnack)))

@@ -2,6 +2,7 @@
 
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/DateEdit.h"
 
 #include <QFile>
@@ -27,7 +28,10 @@ BoletoSession::~BoletoSession()
 
 bool BoletoSession::open(const QString &empresa, const QString &cnpj)
 {
-    if (!m_server.start())
+    // The server's day is the workstation's (a test's fixed clock, or the machine's today),
+    // so the due date the window presets and the amounts it shows are those of the server.
+    if (!m_server.start(QString(),
+                        {QStringLiteral("--today"), tavo::today().toString(Qt::ISODate)}))
         return false;
     m_relay = std::make_unique<WireRelay>(m_server.port(), m_delayMs, m_recordCalls);
     QFile ini(m_exe.filePath(QStringLiteral("quaro.ini")));

@@ -18,7 +18,8 @@ class TFConsDivTavo;
 
 namespace tavo::test {
 
-// One clerk at one workstation: a real tavo-server with a fresh demo database, a relay in
+// One clerk at one workstation: a real tavo-server with a fresh demo database, on the
+// workstation's day (the installed clock's at open()), a relay in
 // front of it (noting the methods executed, optionally delaying), quaro.ini in a temporary
 // executable folder, the data module connected through the relay, and the debt window of
 // one taxpayer loaded by its own show handler. Messages and the shell's open are recorded.
