@@ -35,8 +35,8 @@ QString field(const QString &value, int width, const QString &what)
     return v.rightJustified(width, u'0');
 }
 
-// An agency or account as banks write it, "3306" or "3306-2" (dots allowed between digits):
-// the number left-padded to `width` and the check digit as written (null when none).
+// An agency or account as banks write it ("3306", "3306-2", "61.900-0"): the number
+// left-padded to `width` and the check digit as written (null when none).
 struct Written
 {
     QString number;
@@ -45,22 +45,11 @@ struct Written
 
 Written bankNumber(const QString &text, int width, const QString &what)
 {
-    const QString t = text.trimmed();
-    const qsizetype hyphen = t.indexOf(u'-');
-    QString body = hyphen < 0 ? t : t.left(hyphen);
-    const QString dv = hyphen < 0 ? QString() : t.mid(hyphen + 1).trimmed();
-    body.remove(u'.');
-    Written out;
-    if (hyphen >= 0) {
-        if (dv.size() != 1 || !(dv[0].isDigit() || dv[0].toUpper() == u'X' ||
-                                dv[0].toUpper() == u'P'))
-            fail(QStringLiteral("%1: \"%2\" is not a number with an optional check digit "
-                                "(e.g. 3306 or 3306-2)")
-                     .arg(what, text));
-        out.dv = dv[0].toUpper();
-    }
-    out.number = field(body, width, what);
-    return out;
+    if (text.trimmed().isEmpty())
+        fail(QStringLiteral("%1: required").arg(what));
+    const QByteArray name = what.toUtf8();
+    const BankNumber parsed = parseBankNumber(text, width, name.constData());
+    return {parsed.number.rightJustified(width, u'0'), parsed.checkDigit};
 }
 
 QString printed(const Written &w)
@@ -149,8 +138,8 @@ BankSlipFields bancoDoBrasil(const BankSlipInput &in)
     } else {
         // 4 + 7 or 6 + 5 digits of nosso número with its DV, then agency, account, wallet.
         requireWallet(wallet, wallets, QStringLiteral("a %1-digit agreement").arg(convenio.size()));
-        const QString numero =
-            convenio + field(in.nossoNumero, 11 - int(convenio.size()), QStringLiteral("nossoNumero"));
+        const QString numero = convenio + field(in.nossoNumero, 11 - int(convenio.size()),
+                                                QStringLiteral("nossoNumero"));
         const Written agencia = bankNumber(in.agencia, 4, QStringLiteral("agencia"));
         const Written conta = bankNumber(in.conta, 8, QStringLiteral("conta"));
         out.campoLivre = numero + agencia.number + conta.number + wallet;
@@ -181,8 +170,8 @@ BankSlipFields caixa(const BankSlipInput &in)
     const Written agencia = bankNumber(in.agencia, 4, QStringLiteral("agencia"));
 
     const QString codigoDv = QString::number(mod11ZeroAbove9(codigo));
-    const QString semDv = codigo + codigoDv + seq.mid(0, 3) + modalidade + seq.mid(3, 3) +
-                          emissao + seq.mid(6, 9);
+    const QString semDv =
+        codigo + codigoDv + seq.mid(0, 3) + modalidade + seq.mid(3, 3) + emissao + seq.mid(6, 9);
     BankSlipFields out;
     out.campoLivre = semDv + QString::number(mod11ZeroAbove9(semDv));
     const QString nn = modalidade + emissao + seq;
@@ -278,8 +267,8 @@ BankSlipFields sicoob(const BankSlipInput &in)
     const QString cliente = field(in.convenio, 7, QStringLiteral("convenio"));
     const QString wallet = in.carteira.trimmed();
     requireWallet(wallet, {"1", "3"}, QStringLiteral("Sicoob"));
-    const QString modalidade = field(extra(in, QStringLiteral("modality"), QStringLiteral("01")),
-                                     2, QStringLiteral("modality"));
+    const QString modalidade = field(extra(in, QStringLiteral("modality"), QStringLiteral("01")), 2,
+                                     QStringLiteral("modality"));
     const QString parcela = field(extra(in, QStringLiteral("installment"), QStringLiteral("001")),
                                   3, QStringLiteral("installment"));
     if (parcela == u"000")

@@ -17,12 +17,12 @@ namespace tavo::boleto {
 // What a company's bank settings and the boleto give the layout.
 struct BankSlipInput
 {
-    QString banco;    // "001", "104", "237", "341", "033", "756"
-    QString agencia;  // as banks write it: "3306", "3306-2"
-    QString conta;    // as banks write it: "10456-7" (banks whose layout uses it)
-    QString carteira; // wallet (BB 18, Bradesco 09, Itaú 109, Caixa 1, Santander 102, Sicoob 1)
-    QString convenio; // agreement or beneficiary code (BB, Caixa, Santander, Sicoob)
-    QString nossoNumero;          // the sequence the company assigns: digits, no prefix, no DV
+    QString banco;       // "001", "104", "237", "341", "033", "756"
+    QString agencia;     // as banks write it: "3306", "3306-2"
+    QString conta;       // as banks write it: "10456-7" (banks whose layout uses it)
+    QString carteira;    // wallet (BB 18, Bradesco 09, Itaú 109, Caixa 1, Santander 102, Sicoob 1)
+    QString convenio;    // agreement or beneficiary code (BB, Caixa, Santander, Sicoob)
+    QString nossoNumero; // the sequence the company assigns: digits, no prefix, no DV
     QMap<QString, QString> extra; // bank-specific inputs, see bankSlipExtras()
 };
 

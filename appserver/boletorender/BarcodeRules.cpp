@@ -166,7 +166,8 @@ BankNumber parseBankNumber(const QString &text, int maxDigits, const char *what)
             ok = false;
     }
     if (hyphen >= 0) {
-        ok = ok && dv.size() == 1 && (dv[0].isDigit() || dv[0].toUpper() == u'X');
+        ok = ok && dv.size() == 1 &&
+             (dv[0].isDigit() || dv[0].toUpper() == u'X' || dv[0].toUpper() == u'P');
         if (ok)
             out.checkDigit = dv[0].toUpper();
     }

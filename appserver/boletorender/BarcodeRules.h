@@ -61,7 +61,7 @@ QString arrecadacaoLinhaDigitavel(const QString &barcode44);
 int dueDateFactor(const QDate &vencimento);
 
 // An agency or account number as banks write it: digits (dots allowed between them),
-// optionally followed by a hyphen and its check digit (a digit or X): "3306", "3306-2",
+// optionally followed by a hyphen and its check digit (a digit, X or P): "3306", "3306-2",
 // "0400021-3", "1.234-X". Throws for anything else, or for more than `maxDigits` digits
 // before the check digit.
 struct BankNumber

@@ -43,8 +43,17 @@ BoletoCodes boletoCodes(const BoletoDocument &doc)
         codes.barcode44 = arrecadacaoBarcode(fields);
         codes.linhaDigitavel = arrecadacaoLinhaDigitavel(codes.barcode44);
     } else if (doc.tipoGuia == GuiaBanco) {
-        codes.barcode44 = bancoBarcode(doc.banco, codes.totalCents, doc.vencimento,
-                                       bancoCampoLivre(doc.agencia, doc.conta, doc.nossoNumero));
+        BankSlipInput input;
+        input.banco = doc.banco;
+        input.agencia = doc.agencia;
+        input.conta = doc.conta;
+        input.carteira = doc.carteira;
+        input.convenio = doc.convenio;
+        input.nossoNumero = doc.nossoNumero;
+        input.extra = doc.extras;
+        codes.bank = bankSlipFields(input);
+        codes.barcode44 = bancoBarcode(doc.banco.trimmed(), codes.totalCents, doc.vencimento,
+                                       codes.bank.campoLivre);
         codes.linhaDigitavel = bancoLinhaDigitavel(codes.barcode44);
     } else {
         throw std::invalid_argument("boleto: tipoGuia must be 0 (bank) or 1 (arrecadação)");

@@ -1,6 +1,7 @@
 #include "boletorender/BoletoRenderer.h"
 
 #include "boletorender/ItfBars.h"
+#include "boletorender/QrModules.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -27,6 +28,10 @@ constexpr double kPageBottom = 280;
 
 // Bar code: FEBRABAN narrow bar 0.254 mm, wide 3x, 13 mm tall, clear zones >= 5 mm.
 constexpr double kNarrowMm = 0.254, kBarHeightMm = 13, kBarLeft = 15;
+
+// Pix QR code: at most 0.5 mm a module and 25 mm a side, right of the bar code, with more
+// than four modules of white around it.
+constexpr double kQrModuleMm = 0.5, kQrMaxSideMm = 25, kQrLeft = 172;
 
 QFont makeFont(double points, bool bold = false)
 {
@@ -122,6 +127,12 @@ public:
                  align | Qt::AlignVCenter);
     }
 
+    void modules(const QrModules &symbol, double x, double y)
+    {
+        for (const QRectF &m : symbol.dark)
+            p.fillRect(rect(x + m.x(), y + m.y(), m.width(), m.height()), Qt::black);
+    }
+
     void bars(const ItfBars &symbol, double x, double y)
     {
         for (const QRectF &bar : symbol.bars)
@@ -182,7 +193,13 @@ public:
     {
     }
 
-    double slipTop() const { return doc.tipoGuia == GuiaBanco ? 178 : 212; }
+    // The bank slip moves up to make room for the Pix code under its bar code.
+    double slipTop() const
+    {
+        if (doc.tipoGuia == GuiaBanco)
+            return hasPix() ? 165 : 178;
+        return 212;
+    }
 
     void header(int page, int pageCount)
     {
@@ -284,6 +301,30 @@ public:
 
 private:
     bool superseded() const { return doc.substituidoPor != 0; }
+    bool hasPix() const { return !doc.pixBrCode.isEmpty() && !superseded(); }
+
+    // Right edge of the text beside the bar code: the QR code's left side when there is one.
+    double besideBarsRight() const { return hasPix() ? kQrLeft - 3 : kRight; }
+
+    // The Pix code: its QR beside the bar code, top-aligned with the bars, and the payload on
+    // one line under both for the taxpayer to copy.
+    void pix(double barTop)
+    {
+        if (!hasPix())
+            return;
+        QrModules qr = qrModules(doc.pixBrCode, kQrModuleMm);
+        if (qr.sideMm > kQrMaxSideMm)
+            qr = qrModules(doc.pixBrCode, kQrMaxSideMm / qr.modules);
+        c.modules(qr, kQrLeft, barTop);
+        const double below = barTop + qr.sideMm + 1.5;
+        QFont mono(QStringLiteral("DejaVu Sans Mono"));
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPointSizeF(5.2);
+        c.text(kLeft, below, 60, 3, QStringLiteral("Pix Copia e Cola (pague também pelo QR code):"),
+               makeFont(5.5, true));
+        c.wholeText(kLeft, below + 3, kWidth, 3.2, doc.pixBrCode, mono,
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    }
 
     // Where a live boleto has its payment codes, a superseded one says it is not to be paid.
     void supersededStamp(double x, double y, double w, double h)
@@ -356,9 +397,10 @@ private:
         linhaDigitavel(kLeft, y, kWidth, 7, 12.5, Qt::AlignHCenter);
         y += 10;
         barcode(y);
-        c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4,
-               QStringLiteral("Autenticação mecânica"), makeFont(6.5),
-               Qt::AlignRight | Qt::AlignVCenter);
+        c.wholeText(kBarLeft + 110, y, besideBarsRight() - kBarLeft - 107, 4,
+                    QStringLiteral("Autenticação mecânica"), makeFont(6.5),
+                    Qt::AlignRight | Qt::AlignVCenter);
+        pix(y);
     }
 
     void bankSlip(double top)
@@ -381,7 +423,7 @@ private:
         c.field(kLeft, y, 140, 9, QStringLiteral("Beneficiário"),
                 doc.municipio + QStringLiteral(" – CNPJ ") + cnpjCpfText(doc.municipioCnpj));
         c.field(r, y, rw, 9, QStringLiteral("Agência / Código do beneficiário"),
-                doc.agencia + u'/' + doc.conta, false, Qt::AlignRight);
+                codes.bank.agenciaCodigo, false, Qt::AlignRight);
         y += 9;
         c.field(kLeft, y, 35, 9, QStringLiteral("Data do documento"), dateText(doc.emissao));
         c.field(kLeft + 35, y, 35, 9, QStringLiteral("Nº do documento"),
@@ -389,7 +431,7 @@ private:
         c.field(kLeft + 70, y, 35, 9, QStringLiteral("Cadastro"), doc.cadastro);
         c.field(kLeft + 105, y, 35, 9, QStringLiteral("Data de processamento"),
                 dateText(doc.emissao));
-        c.field(r, y, rw, 9, QStringLiteral("Nosso número"), doc.nossoNumero, false,
+        c.field(r, y, rw, 9, QStringLiteral("Nosso número"), codes.bank.nossoNumero, false,
                 Qt::AlignRight);
         y += 9;
         c.box(kLeft, y, 140, 27);
@@ -403,6 +445,7 @@ private:
                    .arg(doc.itens.size()),
                instr);
         c.text(kLeft + 2, y + 9.5, 136, 4, QStringLiteral("Não receber após o vencimento."), instr);
+        c.text(kLeft + 2, y + 14, 136, 4, QStringLiteral("Carteira ") + codes.bank.carteira, instr);
         c.field(r, y, rw, 9, QStringLiteral("(=) Valor do documento"),
                 formatReais(codes.totalCents), true, Qt::AlignRight);
         c.field(r, y + 9, rw, 9, QStringLiteral("(-) Desconto / Abatimento"), QString());
@@ -422,9 +465,10 @@ private:
             return;
         }
         barcode(y + 2);
-        c.text(kBarLeft + 112, y, kRight - kBarLeft - 112, 4,
-               QStringLiteral("Autenticação mecânica – Ficha de Compensação"), makeFont(6.5, true),
-               Qt::AlignRight | Qt::AlignVCenter);
+        c.wholeText(kBarLeft + 110, y, besideBarsRight() - kBarLeft - 107, 4,
+                    QStringLiteral("Autenticação mecânica – Ficha de Compensação"),
+                    makeFont(6.5, true), Qt::AlignRight | Qt::AlignVCenter);
+        pix(y + 2);
     }
 
     const BoletoDocument &doc;

@@ -8,11 +8,13 @@
 // (Liberation Sans / Arial when present instead); with no scalable font on the
 // machine the text would be missing from the PDF.
 
+#include "boletorender/BankLayouts.h"
 #include "boletorender/BarcodeRules.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace tavo::boleto {
@@ -38,7 +40,9 @@ struct BoletoDocument
     QString municipioCnpj;
     QString febrabanCode;                       // arrecadação: 4 digits
     ValueId valueId = ValueId::RealMod10;       // arrecadação: DVs by modulo 10 or 11
-    QString banco, agencia, conta, nossoNumero; // bank slip
+    QString banco, agencia, conta, nossoNumero; // bank slip (nosso número: the sequence)
+    QString carteira, convenio;                 // bank slip: wallet, agreement
+    QMap<QString, QString> extras;              // bank slip: the layout's named settings
     QString contribuinte;
     QString contribuinteCnpj;
     QString cadastro;
@@ -50,6 +54,9 @@ struct BoletoDocument
     // digitável, so that it cannot be paid.
     qint64 substituidoPor = 0; // 0: live
     QDate substituidoEm;
+    // The static Pix code ("Pix Copia e Cola") printed as a QR code beside the bar code and
+    // as text; empty: the slip has none.
+    QString pixBrCode;
 };
 
 // What a superseded boleto says where its payment codes would be.
@@ -60,6 +67,7 @@ struct BoletoCodes
     QString barcode44;      // digits of the bar code
     QString linhaDigitavel; // 48 (arrecadação) or 47 (bank) digits
     qint64 totalCents = 0;  // value in the bar code
+    BankSlipFields bank;    // bank slip: free field, nosso número, agency/code as printed
 };
 
 struct RenderedBoleto

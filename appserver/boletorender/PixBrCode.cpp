@@ -117,9 +117,8 @@ QString pixBrCode(const PixCharge &charge)
         payload += object("54", amountText(charge.cents));
     payload += object("58", QStringLiteral("BR")) + object("59", nome) + object("60", cidade) +
                object("62", object("05", txid)) + QStringLiteral("6304");
-    return payload + QStringLiteral("%1")
-                         .arg(crc16Ccitt(payload.toLatin1()), 4, 16, QChar(u'0'))
-                         .toUpper();
+    return payload +
+           QStringLiteral("%1").arg(crc16Ccitt(payload.toLatin1()), 4, 16, QChar(u'0')).toUpper();
 }
 
 QList<EmvField> parseEmv(const QString &payload)

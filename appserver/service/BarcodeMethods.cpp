@@ -1,11 +1,14 @@
 // The bar codes as the boleto prints them (arrecadação and bank slip), for callers that
 // number their own slips.
+#include "boletorender/BankLayouts.h"
 #include "boletorender/BarcodeRules.h"
+#include "service/BoletoDocument.h"
 #include "service/Calendar.h"
 #include "service/HandlerSupport.h"
 #include "shared/common/Exceptions.h"
 #include "store/Store.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace tavo::server {
@@ -82,31 +85,38 @@ QString codigoBarraArrecadacao(MethodCall &call)
     }
 }
 
-// The bank slip's code: the company's agency and account (cedente, when given, is the
-// account), nosso número nnumero or else the debt number, as the boleto composes them.
+// The bank slip's code in the layout of the company's bank, with its agency, account,
+// wallet and agreement (cedente, when given, is the account), nosso número nnumero or else
+// the debt number, as the boleto composes them.
 QString codigoDeBarra(MethodCall &call)
 {
     const QString &name = call.method().methodName;
-    const DataPacket company = call.store().carregaEmpresa(call.string(0));
-    if (company.rowCount() == 0)
+    bool isNumber = false;
+    const int code = call.string(0).trimmed().toInt(&isNumber);
+    std::optional<BoletoCompany> company;
+    for (const BoletoCompany &c : call.store().companies())
+        if (isNumber && c.code == code)
+            company = c;
+    if (!company)
         throw Exception(QStringLiteral("Empresa \"%1\" não cadastrada").arg(call.string(0)));
-    const auto field = [&](const char *f) {
-        return company.value(0, company.indexOf(QString::fromLatin1(f))).toString();
-    };
     const auto orElse = [](const QString &given, const QString &fallback) {
         return given.trimmed().isEmpty() ? fallback : given.trimmed();
     };
-    const QString banco = orElse(call.string(1), field("BANCO_EMP"));
-    const QString conta = orElse(call.string(7), field("CONTA_EMP"));
-    const QString nossoNumero = orElse(call.string(5), call.string(3));
-    if (nossoNumero.isEmpty())
+    boleto::BankSlipInput input;
+    input.banco = orElse(call.string(1), company->bank);
+    input.agencia = company->agency;
+    input.conta = orElse(call.string(7), company->account);
+    input.carteira = company->wallet;
+    input.convenio = company->agreement;
+    input.extra = bankExtras(company->extras);
+    input.nossoNumero = orElse(call.string(5), call.string(3));
+    if (input.nossoNumero.isEmpty())
         throw Exception(QStringLiteral("%1: informe nnumero ou codigodivida").arg(name));
     const QDate vencimento = dueDate(call, 2);
     const qint64 value = cents(call, 8);
     try {
-        return boleto::bancoBarcode(
-            banco, value, vencimento,
-            boleto::bancoCampoLivre(field("AGENCIA_EMP"), conta, nossoNumero));
+        return boleto::bancoBarcode(input.banco.trimmed(), value, vencimento,
+                                    boleto::bankSlipFields(input).campoLivre);
     } catch (const std::invalid_argument &e) {
         throw Exception(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
     }

@@ -1,5 +1,6 @@
 #include "service/BoletoDocument.h"
 
+#include "boletorender/PixBrCode.h"
 #include "shared/common/Exceptions.h"
 
 #include <stdexcept>
@@ -11,12 +12,29 @@ namespace {
 // The renderer names the field that does not fit in English; the clerk reads what to fix.
 QString reasonForClerk(const QString &detail, const BoletoRequest &request)
 {
-    if (detail.startsWith(u"agencia") || detail.startsWith(u"conta") || detail.startsWith(u"banco"))
-        return QStringLiteral("os dados bancários da empresa %1 (banco \"%2\", agência \"%3\", "
-                              "conta \"%4\") não servem para o boleto bancário. Corrija o "
-                              "cadastro da empresa (%5).")
+    static const char16_t *const bankFields[] = {
+        u"agencia",   u"conta",      u"banco",  u"carteira", u"convenio", u"extra",
+        u"variation", u"our-number", u"issuer", u"iof",      u"modality", u"installment"};
+    for (const char16_t *field : bankFields)
+        if (detail.startsWith(QStringView(field)))
+            return QStringLiteral("os dados bancários da empresa %1 (banco \"%2\", agência "
+                                  "\"%3\", conta \"%4\", carteira \"%5\", convênio \"%6\") não "
+                                  "servem para o boleto bancário desse banco. Corrija o cadastro "
+                                  "da empresa (%7).")
+                .arg(request.company.code)
+                .arg(request.company.bank, request.company.agency, request.company.account,
+                     request.company.wallet, request.company.agreement, detail);
+    if (detail.startsWith(u"nossoNumero"))
+        return QStringLiteral("o número do boleto %1 não cabe no nosso número do convênio da "
+                              "empresa %2 (%3).")
+            .arg(request.divida)
             .arg(request.company.code)
-            .arg(request.company.bank, request.company.agency, request.company.account, detail);
+            .arg(detail);
+    if (detail.startsWith(u"pix"))
+        return QStringLiteral("a chave Pix ou a cidade da empresa %1 (\"%2\", \"%3\") não "
+                              "serve para o código Pix. Corrija o cadastro da empresa (%4).")
+            .arg(request.company.code)
+            .arg(request.company.pixKey, request.company.pixCity, detail);
     if (detail.startsWith(u"orgao"))
         return QStringLiteral("o código FEBRABAN da empresa %1 (\"%2\") deve ter 4 dígitos.")
             .arg(request.company.code)
@@ -32,6 +50,32 @@ QString reasonForClerk(const QString &detail, const BoletoRequest &request)
 
 } // namespace
 
+QMap<QString, QString> bankExtras(const QString &extras)
+{
+    QMap<QString, QString> out;
+    for (const QString &pair : extras.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq > 0)
+            out.insert(pair.left(eq).trimmed(), pair.mid(eq + 1).trimmed());
+        else if (!pair.trimmed().isEmpty())
+            out.insert(pair.trimmed(), QString()); // refused by the layout as an unknown name
+    }
+    return out;
+}
+
+QString pixBrCodeOf(const BoletoRequest &request, qint64 cents)
+{
+    if (request.company.pixKey.trimmed().isEmpty())
+        return QString();
+    boleto::PixCharge charge;
+    charge.chave = request.company.pixKey;
+    charge.nome = request.company.name;
+    charge.cidade = request.company.pixCity;
+    charge.cents = cents;
+    charge.txid = QString::number(request.divida);
+    return boleto::pixBrCode(charge);
+}
+
 boleto::BoletoDocument boletoDocument(const BoletoRequest &request)
 {
     boleto::BoletoDocument doc;
@@ -43,7 +87,11 @@ boleto::BoletoDocument boletoDocument(const BoletoRequest &request)
     doc.banco = request.company.bank;
     doc.agencia = request.company.agency;
     doc.conta = request.company.account;
+    doc.carteira = request.company.wallet;
+    doc.convenio = request.company.agreement;
+    doc.extras = bankExtras(request.company.extras);
     doc.nossoNumero = QString::number(request.divida);
+    doc.pixBrCode = request.pixBrCode;
     doc.contribuinte = request.taxpayer.name;
     doc.contribuinteCnpj = request.taxpayer.cnpj;
     doc.cadastro = request.taxpayer.registration;
@@ -73,10 +121,11 @@ boleto::BoletoDocument boletoDocument(const BoletoRequest &request)
     return doc;
 }
 
-void checkPrintable(const BoletoRequest &request)
+QString checkPrintable(const BoletoRequest &request)
 {
     try {
-        boleto::boletoCodes(boletoDocument(request));
+        const boleto::BoletoCodes codes = boleto::boletoCodes(boletoDocument(request));
+        return pixBrCodeOf(request, codes.totalCents);
     } catch (const std::invalid_argument &e) {
         throw Exception(QStringLiteral("Boleto recusado: %1")
                             .arg(reasonForClerk(QString::fromUtf8(e.what()), request)));
@@ -86,7 +135,7 @@ void checkPrintable(const BoletoRequest &request)
 QString companySlipProblem(const BoletoCompany &company)
 {
     BoletoRequest sample;
-    sample.divida = 1;
+    sample.divida = 9999999; // debt numbers have 6 digits now and 7 later
     sample.dueDate = QDate(2030, 1, 2);
     sample.tipoGuia = tipoGuiaOf(company.padraoGuia);
     sample.company = company;

@@ -18,6 +18,11 @@ struct BoletoCompany
     QString bank;
     QString agency;
     QString account;
+    QString wallet;    // CARTEIRA_EMP
+    QString agreement; // CONVENIO_EMP: agreement or beneficiary code
+    QString extras;    // EXTRAS_EMP: bank-specific settings, "name=value;name=value"
+    QString pixKey;    // PIXCHAVE_EMP; empty: the company's slips carry no Pix code
+    QString pixCity;   // PIXCIDADE_EMP
 };
 
 struct BoletoTaxpayer
@@ -72,6 +77,7 @@ struct BoletoRequest
     BoletoTaxpayer taxpayer;
     QList<BoletoItem> items; // in the order received
     double total = 0.0;      // sum of the items' totals
+    QString pixBrCode;       // the Pix code stored with the boleto; empty: none
 };
 
 } // namespace tavo::server

@@ -15,7 +15,8 @@ const char *const kHeader =
     "SELECT l.BOLETO_DIV, l.GERADO_EM, l.VENCI_LAN, e.COD_EMP, e.NOME_EMP, e.CNPJ_EMP,"
     " e.FEBRABAN_EMP, e.PADRAOGUIA_EMP, e.BANCO_EMP, e.AGENCIA_EMP, e.CONTA_EMP,"
     " trim(l.COD_CAD_LAN), c.NOME_CNT, c.CNPJ_CNT, l.TIPOGUIA, l.SUBSTITUIDO_POR,"
-    " l.SUBSTITUIDO_EM"
+    " l.SUBSTITUIDO_EM, e.CARTEIRA_EMP, e.CONVENIO_EMP, e.EXTRAS_EMP, e.PIXCHAVE_EMP,"
+    " e.PIXCIDADE_EMP, l.PIX_BRCODE"
     " FROM LANCAMENTO l JOIN EMPRESA e ON e.COD_EMP = l.COD_EMP_LAN"
     " LEFT JOIN CONTRIBUINTE c ON c.COD_EMP = l.COD_EMP_LAN AND c.COD_CNT = trim(l.COD_CAD_LAN)"
     " WHERE l.BOLETO_DIV = ? AND l.COD_EMP_LAN = ?";
@@ -77,15 +78,19 @@ std::optional<BoletoRequest> Store::readBoleto(int company, int divida)
     r.divida = header.value(0).toInt();
     r.generatedAt = fromStoredDateTime(header.value(1));
     r.dueDate = fromStoredDate(header.value(2));
-    r.company = {header.value(3).toInt(),    header.value(4).toString(), header.value(5).toString(),
-                 header.value(6).toString(), header.value(7).toString(), header.value(8).toString(),
-                 header.value(9).toString(), header.value(10).toString()};
+    r.company = {
+        header.value(3).toInt(),     header.value(4).toString(),  header.value(5).toString(),
+        header.value(6).toString(),  header.value(7).toString(),  header.value(8).toString(),
+        header.value(9).toString(),  header.value(10).toString(), header.value(17).toString(),
+        header.value(18).toString(), header.value(19).toString(), header.value(20).toString(),
+        header.value(21).toString()};
     r.taxpayer = {header.value(11).toString(), header.value(12).toString(),
                   header.value(13).toString()};
     r.tipoGuia =
         header.value(14).isNull() ? tipoGuiaOf(r.company.padraoGuia) : header.value(14).toInt();
     r.supersededBy = header.value(15).toInt();
     r.supersededAt = fromStoredDateTime(header.value(16));
+    r.pixBrCode = header.value(22).toString();
     header.finish();
 
     QSqlQuery items = prepareQuery(db(), QString::fromLatin1(kItems));

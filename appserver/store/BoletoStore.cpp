@@ -258,7 +258,12 @@ int Store::geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const Q
     // with an empty packet, so there is nothing to check.
     if (printable)
         if (const auto stored = readBoleto(company, number))
-            printable(*stored);
+            if (const QString pix = printable(*stored); !pix.isEmpty()) {
+                QSqlQuery setPix = prepareQuery(
+                    db(),
+                    QStringLiteral("UPDATE LANCAMENTO SET PIX_BRCODE = ? WHERE BOLETO_DIV = ?"));
+                execPrepared(setPix, {pix, number});
+            }
     transaction.commit();
     return number;
 }

@@ -314,4 +314,24 @@ void fillDemoData(const QSqlDatabase &db)
     companySeven(w);
 }
 
+void fillDemoSlipSettings(const QSqlDatabase &db)
+{
+    // Banco do Brasil with a 7-digit agreement (wallet 18, variation 019) for companies 1 and
+    // 7, Caixa with a SIGCB beneficiary code for company 2; Pix keys: the companies' CNPJ,
+    // an e-mail for company 2.
+    QSqlQuery update = prepareQuery(
+        db, QStringLiteral("UPDATE EMPRESA SET CARTEIRA_EMP = ?, CONVENIO_EMP = ?, EXTRAS_EMP = ?,"
+                           " PIXCHAVE_EMP = COALESCE(?, CNPJ_EMP), PIXCIDADE_EMP = ?"
+                           " WHERE COD_EMP = ?"));
+    execPrepared(update,
+                 {QStringLiteral("18"), QStringLiteral("1234567"), QStringLiteral("variation=019"),
+                  QVariant(), QStringLiteral("Santa Aurora"), 1});
+    execPrepared(update, {QStringLiteral("1"), QStringLiteral("400021"), QVariant(),
+                          QStringLiteral("tributos@vilaserena.sp.gov.br"),
+                          QStringLiteral("Vila Serena"), 2});
+    execPrepared(update,
+                 {QStringLiteral("17"), QStringLiteral("7070707"), QStringLiteral("variation=027"),
+                  QVariant(), QStringLiteral("Campo Alegre"), 7});
+}
+
 } // namespace tavo::server

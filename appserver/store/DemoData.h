@@ -9,4 +9,8 @@ namespace tavo::server {
 // Runs inside the caller's transaction.
 void fillDemoData(const QSqlDatabase &db);
 
+// The demo companies' slip settings of later schema versions (bank layout, Pix), once the
+// new store has been upgraded to the current version.
+void fillDemoSlipSettings(const QSqlDatabase &db);
+
 } // namespace tavo::server

@@ -73,6 +73,24 @@ const char *const kVersion2[] = {
     " BEGIN UPDATE LANCAMENTO_ITEM SET VIVO = 0 WHERE BOLETO_DIV = NEW.BOLETO_DIV; END",
 };
 
+// Version 3: bank slips in each bank's layout, and Pix on every slip.
+// - EMPRESA CARTEIRA_EMP, CONVENIO_EMP, EXTRAS_EMP: the wallet, the agreement or
+//   beneficiary code, and the bank-specific settings ("variation=019;modality=01") the
+//   bank's slip layout needs. Null until the company is configured: its bank slips are
+//   refused until then (the server warns at start).
+// - EMPRESA PIXCHAVE_EMP, PIXCIDADE_EMP: the company's Pix key and the city its Pix code
+//   names; without a key its slips carry no Pix code.
+// - LANCAMENTO PIX_BRCODE: the Pix code printed on the boleto, fixed when it is stored, so
+//   that a payment can be matched to it later. Null for boletos stored before.
+const char *const kVersion3[] = {
+    "ALTER TABLE EMPRESA ADD COLUMN CARTEIRA_EMP TEXT",
+    "ALTER TABLE EMPRESA ADD COLUMN CONVENIO_EMP TEXT",
+    "ALTER TABLE EMPRESA ADD COLUMN EXTRAS_EMP TEXT",
+    "ALTER TABLE EMPRESA ADD COLUMN PIXCHAVE_EMP TEXT",
+    "ALTER TABLE EMPRESA ADD COLUMN PIXCIDADE_EMP TEXT",
+    "ALTER TABLE LANCAMENTO ADD COLUMN PIX_BRCODE TEXT",
+};
+
 struct Step
 {
     int version; // the version the store has after the step
@@ -82,6 +100,7 @@ struct Step
 
 const Step kSteps[] = {
     {2, kVersion2, std::size(kVersion2)},
+    {3, kVersion3, std::size(kVersion3)},
 };
 
 } // namespace

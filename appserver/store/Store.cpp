@@ -35,12 +35,15 @@ void Store::initialize(const QString &dbFile)
                             .arg(dbFile)
                             .arg(version)
                             .arg(kSchemaVersion));
-    if (version == 0) {
+    const bool created = version == 0;
+    if (created) {
         createSchema(db);
         fillDemoData(db);
         version = 1;
     }
     upgradeSchema(db, version);
+    if (created)
+        fillDemoSlipSettings(db);
     ensureMunicipalHolidays(db);
     transaction.commit();
 }

@@ -58,7 +58,8 @@ public:
     // installment of a live boleto supersedes it. `printable` sees the boleto as it would be
     // read back, before the commit, and throws tavo::Exception to refuse it (the service
     // checks that its slip can be drawn). Throws "Boleto recusado: ..." and stores nothing.
-    using PrintableCheck = std::function<void(const BoletoRequest &)>;
+    // It returns the Pix code to store with the boleto (empty: none).
+    using PrintableCheck = std::function<QString(const BoletoRequest &)>;
     int geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const QDateTime &now,
                       const PrintableCheck &printable = {});
     // As above at noon of `today`, with no printable check.

@@ -82,15 +82,19 @@ DataPacket Store::carregaEmpresa(const QString &empresa)
 QList<BoletoCompany> Store::companies()
 {
     QSqlQuery query = prepareQuery(
-        db(), QStringLiteral("SELECT COD_EMP, NOME_EMP, CNPJ_EMP, FEBRABAN_EMP, PADRAOGUIA_EMP,"
-                             " BANCO_EMP, AGENCIA_EMP, CONTA_EMP FROM EMPRESA ORDER BY COD_EMP"));
+        db(),
+        QStringLiteral("SELECT COD_EMP, NOME_EMP, CNPJ_EMP, FEBRABAN_EMP, PADRAOGUIA_EMP,"
+                       " BANCO_EMP, AGENCIA_EMP, CONTA_EMP, CARTEIRA_EMP, CONVENIO_EMP,"
+                       " EXTRAS_EMP, PIXCHAVE_EMP, PIXCIDADE_EMP FROM EMPRESA ORDER BY COD_EMP"));
     execPrepared(query);
     QList<BoletoCompany> out;
     while (query.next())
-        out << BoletoCompany{query.value(0).toInt(),    query.value(1).toString(),
-                             query.value(2).toString(), query.value(3).toString(),
-                             query.value(4).toString(), query.value(5).toString(),
-                             query.value(6).toString(), query.value(7).toString()};
+        out << BoletoCompany{
+            query.value(0).toInt(),    query.value(1).toString(),  query.value(2).toString(),
+            query.value(3).toString(), query.value(4).toString(),  query.value(5).toString(),
+            query.value(6).toString(), query.value(7).toString(),  query.value(8).toString(),
+            query.value(9).toString(), query.value(10).toString(), query.value(11).toString(),
+            query.value(12).toString()};
     return out;
 }
 

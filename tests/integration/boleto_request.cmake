@@ -25,3 +25,11 @@ tavo_add_test(tst_boleto_money_path
   LIBS tavo_proxies Qt6::Sql
   LABELS integration
   TIMEOUT 300)
+# The bank slip of each supported bank and its Pix code, through the server and the client.
+tavo_add_test(tst_boleto_banks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/boleto/tst_boleto_banks.cpp
+  LIBS tavo_boleto_session tavo_boleto_render
+  LABELS integration
+  TIMEOUT 300)
+target_compile_definitions(tst_boleto_banks PRIVATE TAVO_BARCODE_BIN="$<TARGET_FILE:tavo-barcode>")
+add_dependencies(tst_boleto_banks tavo-barcode tavo-server)

@@ -330,7 +330,8 @@ void TestCatalogMethods::barcodeMatchesBoleto()
 
 void TestCatalogMethods::bankSlipBarcodeMatchesBoleto()
 {
-    // Company 2 issues bank slips; the boleto takes bank, agency and account from its record.
+    // Company 2 issues bank slips (Caixa); the boleto takes bank, agency, account, wallet and
+    // beneficiary code from its record (the demo's wallet 1 and code 400021).
     const DataPacket company = m_fin->_CarregaEmpresa("2").value<DataPacket>();
     QCOMPARE(company.rowCount(), 1);
     const auto field = [&](const char *f) {
@@ -341,6 +342,8 @@ void TestCatalogMethods::bankSlipBarcodeMatchesBoleto()
     doc.banco = field("BANCO_EMP");
     doc.agencia = field("AGENCIA_EMP");
     doc.conta = field("CONTA_EMP");
+    doc.carteira = QStringLiteral("1");
+    doc.convenio = QStringLiteral("400021");
     doc.nossoNumero = QStringLiteral("900123");
     doc.divida = 900123;
     doc.vencimento = QDate(2026, 3, 20);
@@ -357,8 +360,12 @@ void TestCatalogMethods::bankSlipBarcodeMatchesBoleto()
     QCOMPARE(m_pri->_CodigoDeBarra("2", "104", "2026-03-20", "1", "1", "900123", "0", doc.conta,
                                    Currency{1235500}),
              printed);
-    // Another account changes the free field.
-    QVERIFY(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "555",
+    // Caixa's free field carries the beneficiary code, not the account; another nosso
+    // número changes it.
+    QCOMPARE(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900123", "1", "", "0", "555",
+                                   Currency{1235500}),
+             printed);
+    QVERIFY(m_pri->_CodigoDeBarra("2", "", "20/03/2026", "900124", "1", "", "0", "",
                                   Currency{1235500}) != printed);
 }
 

@@ -81,31 +81,89 @@ private slots:
         QTest::addColumn<QString>("nossoNumero");
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("bank without a layout") << "399" << "18" << "1234567" << "1" << ""
+        QTest::newRow("bank without a layout") << "399"
+                                               << "18"
+                                               << "1234567"
+                                               << "1"
+                                               << ""
                                                << "no slip layout";
-        QTest::newRow("BB agreement of 5 digits") << "001" << "18" << "12345" << "1" << ""
+        QTest::newRow("BB agreement of 5 digits") << "001"
+                                                  << "18"
+                                                  << "12345"
+                                                  << "1"
+                                                  << ""
                                                   << "4, 6, 7 or 8 digits";
-        QTest::newRow("BB agreement missing") << "001" << "18" << "" << "1" << ""
+        QTest::newRow("BB agreement missing") << "001"
+                                              << "18"
+                                              << ""
+                                              << "1"
+                                              << ""
                                               << "4, 6, 7 or 8 digits";
-        QTest::newRow("BB wallet 11") << "001" << "11" << "1234567" << "1" << "" << "wallet 16";
-        QTest::newRow("BB 17-digit number, wallet 17")
-            << "001" << "17" << "123879" << "1" << "our-number-length=17" << "wallet 16, 18";
-        QTest::newRow("BB complement too long") << "001" << "18" << "1234567" << "12345678901"
-                                                << "" << "at most 10 digits";
-        QTest::newRow("BB unknown extra") << "001" << "18" << "1234567" << "1" << "modality=01"
+        QTest::newRow("BB wallet 11") << "001"
+                                      << "11"
+                                      << "1234567"
+                                      << "1"
+                                      << ""
+                                      << "wallet 16";
+        QTest::newRow("BB 17-digit number, wallet 17") << "001"
+                                                       << "17"
+                                                       << "123879"
+                                                       << "1"
+                                                       << "our-number-length=17"
+                                                       << "wallet 16, 18";
+        QTest::newRow("BB complement too long") << "001"
+                                                << "18"
+                                                << "1234567"
+                                                << "12345678901"
+                                                << ""
+                                                << "at most 10 digits";
+        QTest::newRow("BB unknown extra") << "001"
+                                          << "18"
+                                          << "1234567"
+                                          << "1"
+                                          << "modality=01"
                                           << "takes no \"modality\"";
-        QTest::newRow("Caixa wallet 3") << "104" << "3" << "245274" << "1" << "" << "1 (registered)";
-        QTest::newRow("Caixa code of 7 digits") << "104" << "1" << "1234567" << "1" << ""
+        QTest::newRow("Caixa wallet 3") << "104"
+                                        << "3"
+                                        << "245274"
+                                        << "1"
+                                        << ""
+                                        << "1 (registered)";
+        QTest::newRow("Caixa code of 7 digits") << "104"
+                                                << "1"
+                                                << "1234567"
+                                                << "1"
+                                                << ""
                                                 << "at most 6 digits";
-        QTest::newRow("Bradesco number of 12 digits") << "237" << "09" << "" << "123456789012"
-                                                      << "" << "at most 11 digits";
-        QTest::newRow("Itaú seu número wallet") << "341" << "198" << "" << "1" << ""
+        QTest::newRow("Bradesco number of 12 digits") << "237"
+                                                      << "09"
+                                                      << ""
+                                                      << "123456789012"
+                                                      << ""
+                                                      << "at most 11 digits";
+        QTest::newRow("Itaú seu número wallet") << "341"
+                                                << "198"
+                                                << ""
+                                                << "1"
+                                                << ""
                                                 << "seu número";
-        QTest::newRow("Santander wallet 103") << "033" << "103" << "1899775" << "1" << ""
+        QTest::newRow("Santander wallet 103") << "033"
+                                              << "103"
+                                              << "1899775"
+                                              << "1"
+                                              << ""
                                               << "takes wallet";
-        QTest::newRow("Sicoob installment 000") << "756" << "1" << "225" << "1"
-                                                << "installment=000" << "001 or more";
-        QTest::newRow("number with letters") << "237" << "09" << "" << "12A" << ""
+        QTest::newRow("Sicoob installment 000") << "756"
+                                                << "1"
+                                                << "225"
+                                                << "1"
+                                                << "installment=000"
+                                                << "001 or more";
+        QTest::newRow("number with letters") << "237"
+                                             << "09"
+                                             << ""
+                                             << "12A"
+                                             << ""
                                              << "digits only";
     }
 

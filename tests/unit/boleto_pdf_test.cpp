@@ -2,7 +2,9 @@
 // text, qpdf for the file's structure, and the page rasterised at 300 dpi with
 // its Interleaved 2 of 5 bars decoded again to the 44 digits.
 
+#include "BankSlipCases.h"
 #include "boletorender/BoletoRenderer.h"
+#include "boletorender/PixBrCode.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,6 +31,8 @@ BoletoDocument sampleDocument(int tipoGuia, int itemCount = 3, qint64 divida = 9
     doc.banco = QStringLiteral("001");
     doc.agencia = QStringLiteral("1234");
     doc.conta = QStringLiteral("56789-0");
+    doc.carteira = QStringLiteral("18");
+    doc.convenio = QStringLiteral("1234567");
     doc.nossoNumero = QStringLiteral("2025000123");
     doc.contribuinte = QStringLiteral("Padaria Pão Quente Ltda");
     doc.contribuinteCnpj = QStringLiteral("11222333000181");
@@ -175,6 +179,37 @@ ItfRow decodeItfRow(const QImage &image, int y)
     row.narrow = narrowCount ? narrowSum / narrowCount : 0;
     row.wide = wideCount ? wideSum / wideCount : 0;
     return row;
+}
+
+// The 44 digits of the first pixel row, from the middle of the page down, that decodes as
+// a whole Interleaved 2 of 5 symbol; empty when none does.
+QString decodedBarcode(const QImage &page)
+{
+    for (int y = page.height() / 2; y < page.height(); ++y)
+        if (const ItfRow row = decodeItfRow(page, y); !row.digits.isEmpty())
+            return row.digits;
+    return QString();
+}
+
+// What zbarimg reads from the QR codes of an image (bar codes of other kinds ignored).
+QString decodedQr(const QString &imagePath)
+{
+    const ToolResult zbar =
+        runTool(QStringLiteral("zbarimg"),
+                {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                 QStringLiteral("-Sqrcode.enable"), imagePath});
+    return zbar.exitCode == 0 ? QString::fromUtf8(zbar.out).trimmed() : QString();
+}
+
+QString pixOf(const BoletoDocument &doc, qint64 cents)
+{
+    PixCharge charge;
+    charge.chave = QStringLiteral("tributos@saojose.gov.br");
+    charge.nome = doc.municipio;
+    charge.cidade = QStringLiteral("São José do Vale");
+    charge.cents = cents;
+    charge.txid = QString::number(doc.divida);
+    return pixBrCode(charge);
 }
 
 } // namespace
@@ -361,6 +396,89 @@ private slots:
         page = page.convertToFormat(QImage::Format_Grayscale8);
         for (int y = page.height() / 2; y < page.height(); ++y)
             QVERIFY(decodeItfRow(page, y).digits.isEmpty());
+    }
+
+    QImage rasterise(const QString &pdfPath, const QString &name)
+    {
+        const QString prefix = dir.filePath(name);
+        if (runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                     QStringLiteral("-singlefile"), pdfPath, prefix})
+                .exitCode != 0)
+            return QImage();
+        return QImage(prefix + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+    }
+
+    // The worked cases of each bank's layout on the rendered slip: the bars decode to the
+    // manual's bar code, the page prints its linha digitável, nosso número and agency/code,
+    // and the Pix QR beside the bars reads back as the payload printed under it.
+    void bankLayoutsOnThePage_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<BankSlipCase> cases = bankSlipCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].name) << i;
+    }
+    void bankLayoutsOnThePage()
+    {
+        QFETCH(int, index);
+        const BankSlipCase c = bankSlipCases().at(index);
+        BoletoDocument doc = sampleDocument(GuiaBanco, 1, 700000 + index);
+        doc.banco = QLatin1String(c.banco);
+        doc.agencia = QLatin1String(c.agencia);
+        doc.conta = QLatin1String(c.conta);
+        doc.carteira = QLatin1String(c.carteira);
+        doc.convenio = QLatin1String(c.convenio);
+        doc.nossoNumero = QLatin1String(c.nossoNumero);
+        doc.extras = c.extra;
+        doc.vencimento = c.vencimento;
+        const qint64 cents = qRound64(QByteArray(c.amount).toDouble() * 100);
+        doc.itens[0].total = cents / 100.0;
+        doc.pixBrCode = pixOf(doc, cents);
+
+        const RenderedBoleto boleto = renderBoleto(doc);
+        QCOMPARE(boleto.barcode44, QLatin1String(c.barcode));
+        const QString path = write(boleto.pdf, QStringLiteral("bank%1.pdf").arg(index));
+        const QString text = pdfText(path);
+        QVERIFY(text.contains(QLatin1String(c.linha)));
+        QVERIFY2(text.contains(QLatin1String(c.nossoImpresso)), qPrintable(text));
+        if (*c.agenciaCodigo)
+            QVERIFY2(text.contains(QString::fromUtf8(c.agenciaCodigo)), qPrintable(text));
+        QVERIFY2(text.contains(doc.pixBrCode), qPrintable(text));
+
+        const QImage page = rasterise(path, QStringLiteral("bank%1").arg(index));
+        QVERIFY(!page.isNull());
+        QCOMPARE(decodedBarcode(page), QLatin1String(c.barcode));
+        const QString qr = decodedQr(dir.filePath(QStringLiteral("bank%1.pgm").arg(index)));
+        QCOMPARE(qr, doc.pixBrCode);
+        QVERIFY(pixCrcValid(qr));
+        QMap<QString, QString> fields;
+        for (const EmvField &f : parseEmv(qr))
+            fields.insert(f.id, f.value);
+        QCOMPARE(fields.value(QStringLiteral("54")),
+                 cents > 0 ? QString::number(cents / 100.0, 'f', 2) : QString());
+        QCOMPARE(parseEmv(fields.value(QStringLiteral("62"))).value(0).value,
+                 QString::number(doc.divida));
+    }
+
+    // The collection slip carries the Pix code too; a superseded boleto carries none.
+    void pixOnTheCollectionSlip()
+    {
+        BoletoDocument doc = sampleDocument(GuiaArrecadacao);
+        const qint64 cents = boletoCodes(doc).totalCents;
+        doc.pixBrCode = pixOf(doc, cents);
+        const QString path = write(renderBoleto(doc).pdf, QStringLiteral("pix.pdf"));
+        QVERIFY(pdfText(path).contains(doc.pixBrCode));
+        const QImage page = rasterise(path, QStringLiteral("pix"));
+        QCOMPARE(decodedBarcode(page), boletoCodes(doc).barcode44);
+        QCOMPARE(decodedQr(dir.filePath(QStringLiteral("pix.pgm"))), doc.pixBrCode);
+
+        doc.substituidoPor = 900777;
+        doc.substituidoEm = QDate(2025, 3, 2);
+        const QString old = write(renderBoleto(doc).pdf, QStringLiteral("old.pdf"));
+        QVERIFY(!pdfText(old).contains(doc.pixBrCode));
+        rasterise(old, QStringLiteral("old"));
+        QVERIFY(decodedQr(dir.filePath(QStringLiteral("old.pgm"))).isEmpty());
     }
 
     void refusesFieldsThatDoNotFitTheCode()

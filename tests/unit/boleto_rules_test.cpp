@@ -346,6 +346,8 @@ private slots:
                                           << "2";
         QTest::newRow("digit X, blanks") << " 1515-x " << 4 << "1515"
                                          << "X";
+        QTest::newRow("digit P (Bradesco)") << "0121-p" << 4 << "0121"
+                                            << "P";
         QTest::newRow("account with dots") << "1.045.6-7" << 8 << "10456"
                                            << "7";
         QTest::newRow("full account") << "12345678-9" << 8 << "12345678"
@@ -437,7 +439,11 @@ private slots:
         doc.banco = QStringLiteral("001");
         doc.agencia = QStringLiteral("3306-2");
         doc.conta = QStringLiteral("10456-7");
+        doc.carteira = QStringLiteral("18");
+        doc.convenio = QStringLiteral("1234567");
+        doc.nossoNumero = QStringLiteral("57");
         const BoletoCodes bank = boletoCodes(doc);
+        QCOMPARE(bank.bank.nossoNumero, QStringLiteral("12345670000000057"));
         QCOMPARE(bank.barcode44.mid(5, 4), QStringLiteral("1016"));
         QCOMPARE(bank.barcode44.mid(9, 10), QString::number(cents).rightJustified(10, u'0'));
         QCOMPARE(bank.linhaDigitavel.size(), 47);

@@ -48,10 +48,12 @@ private slots:
         QVERIFY(pixCrcValid(QStringLiteral(
             "00020126330014BR.GOV.BCB.PIX011197212482404520400005303986540530.005802BR5918Victor "
             "Julio Rocha6006RECIFE62110507VIPSURF630425A1")));
-        QVERIFY(pixCrcValid(QStringLiteral("00020126410014br.gov.bcb.pix0119rayane@alvoz.com."
-                                           "br5204000053039865802BR5901N6001C62070503***63043A81")));
-        QVERIFY(!pixCrcValid(QStringLiteral("00020126410014br.gov.bcb.pix0119rayane@alvoz.com."
-                                            "br5204000053039865802BR5901N6001C62070503***63043A82")));
+        QVERIFY(
+            pixCrcValid(QStringLiteral("00020126410014br.gov.bcb.pix0119rayane@alvoz.com."
+                                       "br5204000053039865802BR5901N6001C62070503***63043A81")));
+        QVERIFY(
+            !pixCrcValid(QStringLiteral("00020126410014br.gov.bcb.pix0119rayane@alvoz.com."
+                                        "br5204000053039865802BR5901N6001C62070503***63043A82")));
     }
 
     void payloadParsesBackFieldByField()
@@ -59,7 +61,8 @@ private slots:
         const QString payload = pixBrCode(sampleCharge());
         QVERIFY(pixCrcValid(payload));
         const QMap<QString, QString> f = fieldsOf(payload);
-        QCOMPARE(f.keys(), (QStringList{"00", "26", "52", "53", "54", "58", "59", "60", "62", "63"}));
+        QCOMPARE(f.keys(),
+                 (QStringList{"00", "26", "52", "53", "54", "58", "59", "60", "62", "63"}));
         QCOMPARE(f["00"], QStringLiteral("01"));
         const QMap<QString, QString> account = fieldsOf(f["26"]);
         QCOMPARE(account["00"], QStringLiteral("br.gov.bcb.pix"));
@@ -137,15 +140,16 @@ private slots:
         image.fill(Qt::white);
         QPainter painter(&image);
         for (const QRectF &r : qr.dark)
-            painter.fillRect(QRectF((r.x() + quiet) * px, (r.y() + quiet) * px, r.width() * px,
-                                    r.height() * px),
-                             Qt::black);
+            painter.fillRect(
+                QRectF((r.x() + quiet) * px, (r.y() + quiet) * px, r.width() * px, r.height() * px),
+                Qt::black);
         painter.end();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qr.png"));
         QVERIFY(image.save(path));
         QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+        zbar.start(QStringLiteral("zbarimg"),
+                   {QStringLiteral("--raw"), QStringLiteral("-q"), path});
         QVERIFY(zbar.waitForFinished(30000));
         QCOMPARE(zbar.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), payload);

@@ -81,8 +81,9 @@ private slots:
                                    QLatin1String(c.nossoImpresso)));
 
         for (const QString &code : {QString::fromLatin1(c.barcode), QString::fromLatin1(c.linha)}) {
-            const Run check = tavoBarcode(
-                {"check", code, "--today", c.vencimento.addYears(3).toString(Qt::ISODate), "--json"});
+            const Run check =
+                tavoBarcode({"check", code, "--today",
+                             c.vencimento.addYears(3).toString(Qt::ISODate), "--json"});
             QVERIFY2(check.exitCode == 0, qPrintable(check.err));
             const QJsonObject o = QJsonDocument::fromJson(check.out.toUtf8()).object();
             QCOMPARE(o["kind"].toString(), QStringLiteral("bank"));
@@ -95,10 +96,11 @@ private slots:
 
     void bankJsonAndZeroAmount()
     {
-        const Run run = tavoBarcode({"bank", "--bank", "001", "--agency", "3306-2", "--account",
-                                     "10456-7", "--wallet", "18", "--agreement", "1234567",
-                                     "--our-number", "123", "--due", "2026-12-13", "--amount",
-                                     "0.00", "--extra", "variation=019", "--json"});
+        const Run run = tavoBarcode({"bank",   "--bank",      "001",           "--agency",
+                                     "3306-2", "--account",   "10456-7",       "--wallet",
+                                     "18",     "--agreement", "1234567",       "--our-number",
+                                     "123",    "--due",       "2026-12-13",    "--amount",
+                                     "0.00",   "--extra",     "variation=019", "--json"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(o.keys(), (QStringList{"barcode", "linha", "our-number"}));
@@ -111,15 +113,17 @@ private slots:
 
     void collectionSlip()
     {
-        const Run run = tavoBarcode({"collection", "--segment", "1", "--value-kind", "6",
-                                     "--amount", "526.88", "--company", "0417", "--free",
-                                     "2026121300000000000098765"});
+        const Run run =
+            tavoBarcode({"collection", "--segment", "1", "--value-kind", "6", "--amount", "526.88",
+                         "--company", "0417", "--free", "2026121300000000000098765"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QStringList lines = run.out.trimmed().split(u'\n');
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith(QStringLiteral("barcode 816")));
         const QString barcode = lines[0].mid(8);
-        QCOMPARE(barcode.mid(4), QStringLiteral("00000052688" "0417" "2026121300000000000098765"));
+        QCOMPARE(barcode.mid(4), QStringLiteral("00000052688"
+                                                "0417"
+                                                "2026121300000000000098765"));
         QVERIFY(lines[1].startsWith(QStringLiteral("linha ")));
         QCOMPARE(lines[1].size() - 6, 48);
 
@@ -142,29 +146,38 @@ private slots:
         QString badBarcode = QString::fromLatin1(c.barcode);
         badBarcode[30] = badBarcode[30] == u'1' ? u'2' : u'1';
         QTest::newRow("no command") << QStringList{} << "Usage";
-        QTest::newRow("unknown bank") << QStringList{"bank", "--bank", "999", "--our-number", "1",
-                                                     "--due", "2026-12-13", "--amount", "1.00"}
-                                      << "no slip layout";
+        QTest::newRow("unknown bank")
+            << QStringList{"bank",  "--bank",     "999",      "--our-number", "1",
+                           "--due", "2026-12-13", "--amount", "1.00"}
+            << "no slip layout";
         QTest::newRow("amount with comma")
-            << QStringList{"bank", "--bank", "237", "--our-number", "1", "--due", "2026-12-13",
-                           "--amount", "1,00"}
+            << QStringList{"bank",  "--bank",     "237",      "--our-number", "1",
+                           "--due", "2026-12-13", "--amount", "1,00"}
             << "--amount";
-        QTest::newRow("due date not ISO") << QStringList{"bank", "--bank", "237", "--our-number",
-                                                         "1", "--due", "13/12/2026", "--amount",
-                                                         "1.00"}
-                                          << "--due";
-        QTest::newRow("unknown extra")
-            << (bankArgs(c) << "--extra" << "station=1") << "takes no \"station\"";
-        QTest::newRow("collection value kind 7")
-            << QStringList{"collection", "--segment", "1", "--value-kind", "7", "--amount",
-                           "1.00", "--company", "0417", "--free", "2026121300000000000098765"}
-            << "--value-kind";
-        QTest::newRow("check: linha with a wrong DV") << QStringList{"check", badLinha}
-                                                      << "check digit of field 2";
-        QTest::newRow("check: bar code with a wrong DV") << QStringList{"check", badBarcode}
-                                                         << "general check digit";
-        QTest::newRow("check: 46 digits") << QStringList{"check", QString(46, u'1')}
-                                          << "46 digits";
+        QTest::newRow("due date not ISO")
+            << QStringList{"bank",  "--bank",     "237",      "--our-number", "1",
+                           "--due", "13/12/2026", "--amount", "1.00"}
+            << "--due";
+        QTest::newRow("unknown extra") << (bankArgs(c) << "--extra"
+                                                       << "station=1")
+                                       << "takes no \"station\"";
+        QTest::newRow("collection value kind 7") << QStringList{"collection",
+                                                                "--segment",
+                                                                "1",
+                                                                "--value-kind",
+                                                                "7",
+                                                                "--amount",
+                                                                "1.00",
+                                                                "--company",
+                                                                "0417",
+                                                                "--free",
+                                                                "2026121300000000000098765"}
+                                                 << "--value-kind";
+        QTest::newRow("check: linha with a wrong DV")
+            << QStringList{"check", badLinha} << "check digit of field 2";
+        QTest::newRow("check: bar code with a wrong DV")
+            << QStringList{"check", badBarcode} << "general check digit";
+        QTest::newRow("check: 46 digits") << QStringList{"check", QString(46, u'1')} << "46 digits";
     }
 
     void invalidInputExitsTwo()

@@ -103,6 +103,15 @@ private slots:
                      .value(0)
                      .toInt(),
                  2);
+        // Bank layout and Pix settings arrive empty: the companies keep their bank data, and
+        // the boletos stored before carry no Pix code.
+        const QList<BoletoCompany> companies = store.companies();
+        QVERIFY(!companies.isEmpty());
+        for (const BoletoCompany &c : companies) {
+            QVERIFY(!c.bank.isEmpty());
+            QVERIFY(c.wallet.isEmpty() && c.agreement.isEmpty() && c.pixKey.isEmpty());
+        }
+        QVERIFY(bank->pixBrCode.isEmpty());
 
         // A new request takes the installment from the live boleto and gets the next number.
         const DataPacket debts = store.recuperaPrcDivida(

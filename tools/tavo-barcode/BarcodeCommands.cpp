@@ -91,8 +91,8 @@ qint64 parseAmount(const QString &text)
 
 Lines bankCommand(const QStringList &args)
 {
-    const Options o = parseOptions(args, {"bank", "agency", "account", "wallet", "agreement",
-                                          "our-number", "due", "amount"});
+    const Options o = parseOptions(
+        args, {"bank", "agency", "account", "wallet", "agreement", "our-number", "due", "amount"});
     BankSlipInput in;
     in.banco = required(o, QStringLiteral("bank"));
     in.agencia = o.values.value(QStringLiteral("agency"));
@@ -113,8 +113,7 @@ Lines bankCommand(const QStringList &args)
 
 Lines collectionCommand(const QStringList &args)
 {
-    const Options o =
-        parseOptions(args, {"segment", "value-kind", "amount", "company", "free"});
+    const Options o = parseOptions(args, {"segment", "value-kind", "amount", "company", "free"});
     if (!o.extra.isEmpty())
         fail(QStringLiteral("--extra is for bank slips only"));
     const QString segment = required(o, QStringLiteral("segment"));
@@ -179,7 +178,8 @@ QString helpText()
                "\n"
                "collection: the FEBRABAN collection slip (product 8). --value-kind 6 (DVs by\n"
                "  modulo 10) or 8 (modulo 11); --company is the 4-digit FEBRABAN code (8 digits\n"
-               "  of the CNPJ for segment 6); --free fills the rest (25 digits, 21 for segment 6).\n"
+               "  of the CNPJ for segment 6); --free fills the rest (25 digits, 21 for segment "
+               "6).\n"
                "  Prints barcode <44 digits>, linha <48 digits>.\n"
                "\n"
                "check: validates a bar code (44 digits) or linha digitável (47 or 48 digits,\n"

@@ -17,7 +17,8 @@ namespace {
 
 QString amountText(qint64 cents)
 {
-    return QString::number(cents / 100) + u'.' + QString::number(cents % 100).rightJustified(2, u'0');
+    return QString::number(cents / 100) + u'.' +
+           QString::number(cents % 100).rightJustified(2, u'0');
 }
 
 void expectDv(const QString &what, int found, int expected)
@@ -52,12 +53,9 @@ Lines bankBarcode(const QString &b, const QDate &today)
         due = dueFromFactor(factor, today).toString(Qt::ISODate);
     else if (factor != 0)
         fail(QStringLiteral("invalid: due-date factor %1 is below 1000").arg(factor));
-    return {{QStringLiteral("kind"), QStringLiteral("bank")},
-            {QStringLiteral("bank"), b.left(3)},
-            {QStringLiteral("amount"), amountText(cents)},
-            {QStringLiteral("due"), due},
-            {QStringLiteral("free-field"), b.mid(19)},
-            {QStringLiteral("barcode"), b},
+    return {{QStringLiteral("kind"), QStringLiteral("bank")}, {QStringLiteral("bank"), b.left(3)},
+            {QStringLiteral("amount"), amountText(cents)},    {QStringLiteral("due"), due},
+            {QStringLiteral("free-field"), b.mid(19)},        {QStringLiteral("barcode"), b},
             {QStringLiteral("linha"), bancoLinhaDigitavel(b)}};
 }
 
@@ -119,8 +117,8 @@ Lines checkCode(const QString &code, const QDate &today)
         for (const auto &[start, length, number] : {std::tuple{0, 9, 1}, {10, 10, 2}, {21, 10, 3}})
             expectDv(QStringLiteral("the check digit of field %1").arg(number),
                      d[start + length].digitValue(), mod10(d.mid(start, length)));
-        const QString barcode = d.left(4) + d.mid(32, 1) + d.mid(33, 14) + d.mid(4, 5) +
-                                d.mid(10, 10) + d.mid(21, 10);
+        const QString barcode =
+            d.left(4) + d.mid(32, 1) + d.mid(33, 14) + d.mid(4, 5) + d.mid(10, 10) + d.mid(21, 10);
         return bankBarcode(barcode, today);
     }
     fail(QStringLiteral("invalid: %1 digits; a bar code has 44, a linha digitável 47 (bank) or "

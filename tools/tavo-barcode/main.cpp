@@ -61,8 +61,8 @@ int main(int argc, char **argv)
             QJsonObject object;
             for (const auto &[name, value] : lines)
                 object.insert(name, value);
-            print(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) +
-                              u'\n');
+            print(stdout,
+                  QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + u'\n');
         } else {
             for (const auto &[name, value] : lines)
                 print(stdout, name + u' ' + value + u'\n');

@@ -413,8 +413,11 @@ private slots:
         const Answer a = geraBoleto(*m_conn, everyday({{10012, 5}}, kToday.addDays(3)));
         QVERIFY2(a.divida > 0, qPrintable(a.error));
         const DataPacket slip = fetch(QStringLiteral("1"), a.divida, 0);
-        QCOMPARE(slip.value(0, slip.indexOf(u"CODIGOBARRAS")).toString().mid(19, 12),
-                 QStringLiteral("330600010456"));
+        // Banco do Brasil with a 7-digit agreement: agreement and number in the free field,
+        // agency and account printed with the check digits as written.
+        QCOMPARE(slip.value(0, slip.indexOf(u"CODIGOBARRAS")).toString().mid(19, 13),
+                 QStringLiteral("0000001234567"));
+        QVERIFY(slipText(QStringLiteral("1"), a.divida, 0).contains(u"3306-2 / 10456-7"));
 
         exec(QStringLiteral("UPDATE EMPRESA SET AGENCIA_EMP = '33O6-2' WHERE COD_EMP = 1"));
         const int before = boletos();
