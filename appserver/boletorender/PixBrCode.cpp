@@ -129,11 +129,12 @@ QList<EmvField> parseEmv(const QString &payload)
         if (at + 4 > payload.size())
             fail(QStringLiteral("EMV: truncated object at %1").arg(at));
         const QString id = payload.mid(at, 2);
-        bool idOk = false, lengthOk = false;
-        id.toInt(&idOk);
-        const int length = payload.mid(at + 2, 2).toInt(&lengthOk);
-        if (!idOk || !lengthOk || id.size() != 2)
+        bool digits = true;
+        for (qsizetype i = at; i < at + 4; ++i)
+            digits = digits && payload[i] >= u'0' && payload[i] <= u'9';
+        if (!digits)
             fail(QStringLiteral("EMV: bad id or length at %1").arg(at));
+        const int length = payload.mid(at + 2, 2).toInt();
         if (at + 4 + length > payload.size())
             fail(QStringLiteral("EMV: object %1 runs past the end").arg(id));
         out.append({id, payload.mid(at + 4, length)});

@@ -126,6 +126,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pixBrCode(c));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parseEmv(QStringLiteral("000201260")));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parseEmv(QStringLiteral("0099ab")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parseEmv(QStringLiteral("00-1abc")));
     }
 
     // The QR symbol drawn from zint's modules reads back as the payload.

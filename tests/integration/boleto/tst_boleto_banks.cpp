@@ -36,8 +36,9 @@ QString runTool(const QString &tool, const QStringList &args, int *exitCode = nu
 bool configure(QSqlDatabase db, const QStringList &settings)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE EMPRESA SET BANCO_EMP = ?, AGENCIA_EMP = ?, CONTA_EMP = ?,"
-                             " CARTEIRA_EMP = ?, CONVENIO_EMP = ?, EXTRAS_EMP = ? WHERE COD_EMP = 2"));
+    q.prepare(
+        QStringLiteral("UPDATE EMPRESA SET BANCO_EMP = ?, AGENCIA_EMP = ?, CONTA_EMP = ?,"
+                       " CARTEIRA_EMP = ?, CONVENIO_EMP = ?, EXTRAS_EMP = ? WHERE COD_EMP = 2"));
     for (const QString &s : settings)
         q.addBindValue(s);
     return q.exec() && q.numRowsAffected() == 1;
@@ -115,9 +116,19 @@ private slots:
         QVERIFY(due.isValid());
 
         // The same inputs through tavo-barcode: the debt number is the company's sequence.
-        QStringList args = {"bank",     "--bank",   settings[0], "--agency",     settings[1],
-                            "--wallet", settings[3], "--our-number", divida,     "--due",
-                            due.toString(Qt::ISODate), "--amount", amount};
+        QStringList args = {"bank",
+                            "--bank",
+                            settings[0],
+                            "--agency",
+                            settings[1],
+                            "--wallet",
+                            settings[3],
+                            "--our-number",
+                            divida,
+                            "--due",
+                            due.toString(Qt::ISODate),
+                            "--amount",
+                            amount};
         if (!settings[2].isEmpty())
             args << "--account" << settings[2];
         if (!settings[4].isEmpty())
@@ -165,10 +176,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("bank without a layout")
             << QStringList{"748", "0434", "36699", "1", "12345", ""} << "no slip layout";
-        QTest::newRow("no wallet") << QStringList{"001", "3306-2", "10456-7", "", "1234567", ""}
-                                   << "carteira";
-        QTest::newRow("no agreement") << QStringList{"104", "1825", "", "1", "", ""}
-                                      << "convenio: required";
+        QTest::newRow("no wallet")
+            << QStringList{"001", "3306-2", "10456-7", "", "1234567", ""} << "carteira";
+        QTest::newRow("no agreement")
+            << QStringList{"104", "1825", "", "1", "", ""} << "convenio: required";
         QTest::newRow("debt number longer than the layout's")
             << QStringList{"001", "3306-2", "10456-7", "18", "123879", ""} << "nossoNumero";
     }
