@@ -197,6 +197,31 @@ private slots:
         QVERIFY2(error.contains(reason), qPrintable(error));
         QCOMPARE(boletoCount(s.database()), before);
     }
+
+    // A Pix key no Pix code can carry refuses the boleto like bad bank data does; and a
+    // server started on a store with such settings warns about the company at once.
+    void badPixSettingsRefusedAndWarned()
+    {
+        BoletoSession s;
+        QVERIFY(s.open(QStringLiteral("2"), kEstrela));
+        QSqlQuery q(s.database());
+        QVERIFY(q.exec(QStringLiteral("UPDATE EMPRESA SET PIXCHAVE_EMP = '11 94321-4321'"
+                                      " WHERE COD_EMP = 2")));
+        const int before = boletoCount(s.database());
+        const QString error = generate(s);
+        QVERIFY2(error.contains(QStringLiteral("Boleto recusado: a chave Pix ou a cidade da "
+                                               "empresa 2")),
+                 qPrintable(error));
+        QCOMPARE(boletoCount(s.database()), before);
+
+        QVERIFY(q.exec(QStringLiteral("UPDATE EMPRESA SET CARTEIRA_EMP = NULL WHERE COD_EMP = 2")));
+        TavoServerProcess second;
+        QVERIFY(second.start(s.server().dbFile()));
+        QString output; // output() hands out what came since the last call
+        QTRY_VERIFY2((output += second.output()).contains(QStringLiteral("aviso: empresa 2")),
+                     qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("carteira")), qPrintable(output));
+    }
 };
 
 int main(int argc, char **argv)
