@@ -42,8 +42,12 @@ BoletoDocument bankSlip(bool withPix)
 
 void BM_BankSlipFields(benchmark::State &state)
 {
-    BankSlipInput in{QStringLiteral("237"), QStringLiteral("1172-0"), QStringLiteral("0403005"),
-                     QStringLiteral("06"),  QString(),                QStringLiteral("75896452"),
+    BankSlipInput in{QStringLiteral("237"),
+                     QStringLiteral("1172-0"),
+                     QStringLiteral("0403005"),
+                     QStringLiteral("06"),
+                     QString(),
+                     QStringLiteral("75896452"),
                      {}};
     for (auto _ : state)
         benchmark::DoNotOptimize(bankSlipFields(in));

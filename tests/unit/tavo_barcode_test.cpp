@@ -133,6 +133,7 @@ private slots:
         QVERIFY(check.out.contains(QStringLiteral("segment 1\n")));
         QVERIFY(check.out.contains(QStringLiteral("amount 526.88\n")));
         QVERIFY(check.out.contains(QStringLiteral("company 0417\n")));
+        QVERIFY(check.out.contains(QStringLiteral("due 2026-12-13\n")));
         QVERIFY(check.out.contains(QStringLiteral("barcode ") + barcode));
     }
 

@@ -71,6 +71,11 @@ Lines collectionBarcode(const QString &b)
     const bool real = kind == u'6' || kind == u'8';
     // Segment 6 names the company by 8 digits of its CNPJ, the others by 4.
     const int companyDigits = b[1] == u'6' ? 8 : 4;
+    // FEBRABAN suggests the due date, AAAAMMDD, at the start of the free field (the
+    // municipality's slips put it there); "none" when it does not read as a date.
+    const QString free = b.mid(15 + companyDigits);
+    const QDate due = QDate::fromString(free.left(8), QStringLiteral("yyyyMMdd"));
+    const bool hasDue = due.isValid() && due.year() >= 1997 && due.year() <= 2099;
     QString linha;
     for (int block = 0; block < 4; ++block) {
         const QString part = b.mid(block * 11, 11);
@@ -82,7 +87,8 @@ Lines collectionBarcode(const QString &b)
             {real ? QStringLiteral("amount") : QStringLiteral("reference"),
              real ? amountText(b.mid(4, 11).toLongLong()) : b.mid(4, 11)},
             {QStringLiteral("company"), b.mid(15, companyDigits)},
-            {QStringLiteral("free-field"), b.mid(15 + companyDigits)},
+            {QStringLiteral("due"), hasDue ? due.toString(Qt::ISODate) : QStringLiteral("none")},
+            {QStringLiteral("free-field"), free},
             {QStringLiteral("barcode"), b},
             {QStringLiteral("linha"), linha}};
 }
