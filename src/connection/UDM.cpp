@@ -61,6 +61,29 @@ TDM::~TDM()
         DM = nullptr;
 }
 
+TDBXConnection *TDM::ConexaoAtiva()
+{
+    if (ConServer.StillConnected())
+        return ConServer.DBXConnection();
+    if (!ServidorAtivo)
+        return nullptr;
+    // Only a connection that is known to be closed is made again, before anything is sent:
+    // a call cut in the middle has failed to its caller and is never sent a second time.
+    try {
+        ConServer.Close();
+        ConServer.Open();
+    } catch (const std::exception &) {
+        ConServer.Close();
+        throw EDBXError(connectionLostText());
+    }
+    return ConServer.DBXConnection();
+}
+
+TDBXConnection *serverConnection()
+{
+    return DM ? DM->ConexaoAtiva() : nullptr;
+}
+
 void TDM::ConServerBeforeConnect(TSQLConnection &connection)
 {
     connection.Params = connectionParams(

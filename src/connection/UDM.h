@@ -35,17 +35,21 @@ public:
     TSQLConnection ConServer;
     bool ServidorAtivo = false;
 
+    // The open connection for the next server call. A connection made at start-up whose
+    // server has since closed it is made again, its parameters rebuilt as at start-up;
+    // when that fails the caller gets EDBXError saying the connection was lost. Null when
+    // the start-up connection never came up.
+    TDBXConnection *ConexaoAtiva();
+
 private:
     void ConServerBeforeConnect(TSQLConnection &connection);
 };
 
 extern TDM *DM;
 
-// The low-level connection the proxies are built on; null without an open connection (the
+// The low-level connection the proxies are built on, made again when the server has
+// closed it since the last call; null without a data module or a start-up connection (the
 // proxy constructors refuse it with their own error).
-inline TDBXConnection *serverConnection()
-{
-    return DM ? DM->ConServer.DBXConnection() : nullptr;
-}
+TDBXConnection *serverConnection();
 
 } // namespace tavo

@@ -1,6 +1,10 @@
 #include "DebtList.h"
 
+#include "shared/common/Exceptions.h"
+
 #include <QScopeGuard>
+
+#include <vector>
 
 namespace tavo {
 
@@ -62,22 +66,36 @@ DebtListSummary prepareDebtList(ClientDataSet &list, const QDateTime &now)
 
     list.disableControls();
     const auto refreshOnce = qScopeGuard([&list] { list.enableControls(); });
+
+    // Everything is read first, so that a row that cannot be read changes no row at all.
+    std::vector<bool> overdue;
+    overdue.reserve(size_t(summary.parcelas));
     list.first();
     int previousYear = 0;
     while (!list.eof()) {
-        const int year = exercicio.asInteger();
+        int year = 0;
+        try {
+            year = exercicio.asInteger();
+        } catch (const EConvertError &e) {
+            throw convertErrorAt(list.recNo(), DebtField::EXERCICIO, e.message());
+        }
         if (year != previousYear)
             summary.years.append(trimBlanks(exercicio.asString()));
+        previousYear = year;
         summary.totalGeral += vrTotal.asFloat();
+        // A due date is midnight at the start of the due day: due today is already overdue.
+        const bool late = vencimento.isNull() || now > QDateTime(vencimento.asDate(), QTime(0, 0));
+        overdue.push_back(late);
+        ++(late ? summary.vencidas : summary.aVencer);
+        list.next();
+    }
+
+    list.first();
+    for (const bool late : overdue) {
         list.edit();
         marca.setAsString(N);
-        // A due date is midnight at the start of the due day: due today is already overdue.
-        const bool overdue =
-            vencimento.isNull() || now > QDateTime(vencimento.asDate(), QTime(0, 0));
-        venc.setAsString(overdue ? V : A);
-        ++(overdue ? summary.vencidas : summary.aVencer);
+        venc.setAsString(late ? V : A);
         list.post();
-        previousYear = year;
         list.next();
     }
     list.first();

@@ -45,7 +45,8 @@ struct DebtListSummary
 // Rewrites every row of the open list: MARCA "N", VENC "V" when `now` is strictly later than
 // the start of the due day (or there is no due date), "A" otherwise. Gathers the years, the
 // counters and the grand total over all rows. The views are refreshed once, at the end, with
-// the first row current.
+// the first row current. A row whose EXERCICIO is no whole number raises EConvertError naming
+// the row and the field, before any row is rewritten.
 DebtListSummary prepareDebtList(ClientDataSet &list, const QDateTime &now);
 
 // Delphi's Trim: drops leading and trailing characters whose code is below 33.

@@ -19,6 +19,7 @@ void FlatButton::paintEvent(QPaintEvent *event)
 {
     if (!m_iconAbove) {
         QPushButton::paintEvent(event);
+        paintFocusMark();
         return;
     }
     QStylePainter painter(this);
@@ -39,6 +40,21 @@ void FlatButton::paintEvent(QPaintEvent *event)
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(QRect(r.left(), top + iconSz.height() + 2, r.width(), textHeight),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
+    painter.end();
+    paintFocusMark();
+}
+
+void FlatButton::paintFocusMark()
+{
+    // The style draws no focus frame on a flat button; the keyboard user needs one, and these
+    // buttons take the focus only from the keyboard.
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::ButtonText));
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
 } // namespace tavo

@@ -5,7 +5,8 @@
 namespace tavo {
 
 // A flat push button with a hand cursor whose frame shows only under the mouse or while
-// pressed; optionally with its icon above the caption.
+// pressed, and a dotted focus mark while it has the keyboard focus; optionally with its icon
+// above the caption.
 class FlatButton : public QPushButton
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintFocusMark();
+
     bool m_iconAbove;
 };
 

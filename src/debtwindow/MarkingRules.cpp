@@ -66,6 +66,8 @@ MarkClick MarkingRules::toggleCurrent()
 
 void MarkingRules::markAll()
 {
+    if (!m_list.active())
+        return; // no list (a load that failed): nothing to mark
     m_totals = MarkTotals{};
     Field marca = m_list.fieldByName(DebtField::MARCA);
     Field simples = m_list.fieldByName(DebtField::SIMPLESNACIONAL);
@@ -82,6 +84,8 @@ void MarkingRules::markAll()
 
 void MarkingRules::unmarkAll()
 {
+    if (!m_list.active())
+        return; // no list (a load that failed): nothing to mark
     m_totals = MarkTotals{};
     Field marca = m_list.fieldByName(DebtField::MARCA);
     Field simples = m_list.fieldByName(DebtField::SIMPLESNACIONAL);
@@ -94,6 +98,8 @@ void MarkingRules::unmarkAll()
 
 void MarkingRules::markDue(const QString &venc)
 {
+    if (!m_list.active())
+        return;
     Field marca = m_list.fieldByName(DebtField::MARCA);
     Field simples = m_list.fieldByName(DebtField::SIMPLESNACIONAL);
     Field vencField = m_list.fieldByName(DebtField::VENC);
@@ -107,6 +113,8 @@ void MarkingRules::markDue(const QString &venc)
 
 void MarkingRules::markYear(const QString &year, bool check)
 {
+    if (!m_list.active())
+        return;
     Field marca = m_list.fieldByName(DebtField::MARCA);
     Field simples = m_list.fieldByName(DebtField::SIMPLESNACIONAL);
     Field exercicio = m_list.fieldByName(DebtField::EXERCICIO);

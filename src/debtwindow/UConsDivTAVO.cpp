@@ -8,6 +8,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/DateEdit.h"
 #include "proxies/UClassePrincipal.h"
+#include "shared/common/Exceptions.h"
 #include "shared/common/FormatSettings.h"
 
 #include <QCloseEvent>
@@ -40,6 +41,7 @@ TFConsDivTavo::TFConsDivTavo(QWidget *parent) : QWidget(parent)
     declareDebtListFields(cdsVis);
     buildLayout();
     connectHandlers();
+    HabilitaMarcacao(false); // nothing to mark until a list is loaded
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -139,45 +141,97 @@ bool TFConsDivTavo::LocalizaContribuinte()
 
 void TFConsDivTavo::CarregaDebitos()
 {
-    bool found = false;
-    {
-        // The proxy goes and the grid takes clicks again however the load ends.
-        const auto loadEnded = qScopeGuard([] { Carregando = false; });
-        auto financeiro = std::make_unique<TdtmFinanceiroClient>(serverConnection());
-        found = showDebtList(
-            financeiro->_RecuperaPRCDivida(vEmpresa, vCadastro, vModulo).value<DataPacket>());
-    }
-    if (!found) {
-        msg.Execute(MsgKind::Information,
-                    kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ [") + vCNPJ +
-                        QStringLiteral("] ") + vProprietario + QLatin1Char('\r') +
-                        QStringLiteral("Não possui débitos."));
+    if (!RecuperaDebitos()) {
+        msg.Execute(MsgKind::Information, semDebitosText());
         close();
     }
 }
 
+void TFConsDivTavo::RecarregaDebitos()
+{
+    // Only once the taxpayer is settled and no load is under way.
+    if (Carregando || vCadastro.isEmpty())
+        return;
+    Carregando = true;
+    // The window stays open when the list has emptied meanwhile: the clerk reads why.
+    if (!RecuperaDebitos())
+        msg.Execute(MsgKind::Information, semDebitosText());
+}
+
+bool TFConsDivTavo::RecuperaDebitos()
+{
+    // The proxy goes and the grid takes clicks again however the load ends.
+    const auto loadEnded = qScopeGuard([] { Carregando = false; });
+    auto financeiro = std::make_unique<TdtmFinanceiroClient>(serverConnection());
+    return showDebtList(
+        financeiro->_RecuperaPRCDivida(vEmpresa, vCadastro, vModulo).value<DataPacket>());
+}
+
+QString TFConsDivTavo::semDebitosText() const
+{
+    return kAtencao + QLatin1Char('\r') + QStringLiteral("O CNPJ [") + vCNPJ +
+           QStringLiteral("] ") + vProprietario + QLatin1Char('\r') +
+           QStringLiteral("Não possui débitos.");
+}
+
 bool TFConsDivTavo::showDebtList(const DataPacket &packet)
 {
+    // Whole or nothing: whatever goes wrong, the window is left with no list, zero totals
+    // and nothing to mark, never with part of a list.
+    LimpaLista();
+    try {
+        cdsVis.setData(packet);
+        if (cdsVis.isEmpty())
+            return false;
+        const DebtListSummary summary = prepareDebtList(cdsVis, now());
+        {
+            const QSignalBlocker noUserChange(LSTAno);
+            for (const QString &year : summary.years) {
+                auto *entry = new QListWidgetItem(year, LSTAno);
+                entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+                entry->setCheckState(Qt::Unchecked);
+            }
+        }
+        lTotalGeral->setText(formatFloat(QStringLiteral("0.00"), summary.totalGeral));
+        LParcelas->setText(QString::number(summary.parcelas));
+        LVencidas->setText(QString::number(summary.vencidas));
+        LAVencer->setText(QString::number(summary.aVencer));
+    } catch (const EConvertError &e) {
+        LimpaLista();
+        throw EConvertError(QStringLiteral("Não foi possível carregar a lista de débitos.\r") +
+                            e.message());
+    } catch (...) {
+        LimpaLista();
+        throw;
+    }
+    HabilitaMarcacao(true);
+    return true;
+}
+
+void TFConsDivTavo::LimpaLista()
+{
+    HabilitaMarcacao(false);
     cdsVis.setFiltered(false);
     cdsVis.close();
-    cdsVis.setData(packet);
-    if (cdsVis.isEmpty())
-        return false;
-    const DebtListSummary summary = prepareDebtList(cdsVis, now());
+    // A new list comes in the server's order, whatever order the last one was sorted in.
+    cdsVis.setIndexFieldNames(QString());
     {
         const QSignalBlocker noUserChange(LSTAno);
         LSTAno->clear();
-        for (const QString &year : summary.years) {
-            auto *entry = new QListWidgetItem(year, LSTAno);
-            entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            entry->setCheckState(Qt::Unchecked);
-        }
     }
-    lTotalGeral->setText(formatFloat(QStringLiteral("0.00"), summary.totalGeral));
-    LParcelas->setText(QString::number(summary.parcelas));
-    LVencidas->setText(QString::number(summary.vencidas));
-    LAVencer->setText(QString::number(summary.aVencer));
-    return true;
+    m_totals = MarkTotals{};
+    MostraTotais();
+    lTotalGeral->setText(QStringLiteral("0.00"));
+    for (QLabel *counter : {LParcelas, LVencidas, LAVencer})
+        counter->setText(QStringLiteral("0"));
+}
+
+void TFConsDivTavo::HabilitaMarcacao(bool on)
+{
+    for (QWidget *w : {static_cast<QWidget *>(btnMarcaTodos), static_cast<QWidget *>(btnDesmarcar),
+                       static_cast<QWidget *>(btnVencidas), static_cast<QWidget *>(btnAVencer),
+                       static_cast<QWidget *>(LSTAno), static_cast<QWidget *>(BtnImprimir)})
+        w->setEnabled(on);
 }
 
 } // namespace tavo

@@ -18,6 +18,7 @@ class QPushButton;
 class QTableView;
 class QGroupBox;
 class QFrame;
+class QKeyEvent;
 
 namespace tavo {
 
@@ -75,13 +76,20 @@ public:
     // ---- lookup and load ----
     void FormShow(); // lookup, then the debt load; closes the window when there is nothing to show
     void BtnSairClick();
+    // F5: asks the server for the taxpayer's debt list again; marks and totals start afresh.
+    void RecarregaDebitos();
     // Opens the received debt list in cdsVis and prepares it: marks, due states, the year
-    // list, the counters and the grand total. False when the list is empty.
+    // list, the counters and the grand total. False when the list is empty. Whole or nothing:
+    // when the list cannot be read (EConvertError naming the row and field) or the load
+    // fails otherwise, the window is left with no list, zero totals and marking off.
     bool showDebtList(const DataPacket &packet);
 
     // ---- marking rules ----
     void DBGrid1MouseMove(int x, int y); // grid viewport coordinates
     void DBGrid1CellClick();
+    // Space toggles the current row's mark by the rules of a click on its mark cell, whichever
+    // cell of the row is current. True when the key was taken.
+    bool DBGrid1KeyDown(const QKeyEvent &key);
     void DBGrid1TitleClick(int logicalColumn);
     void btnMarcaTodosClick();
     void btnDesmarcarClick();
@@ -122,7 +130,12 @@ private:
     void connectHandlers();
     bool LocalizaContribuinte(); // the lookup half of FormShow; false: nothing to show
     void CarregaDebitos();       // the load half of FormShow
-    void MostraTotais();         // the seven labels from the seven totals
+    bool RecuperaDebitos();      // the server's list into the window; false: no debts
+    QString semDebitosText() const;
+    void LimpaLista();              // no list, zero counters and totals, marking off
+    void HabilitaMarcacao(bool on); // the marking controls and "Gerar Boleto"
+    void AlternaMarca();            // the current row's mark, by the click rules
+    void MostraTotais();            // the seven labels from the seven totals
     MarkingRules rules() { return MarkingRules(cdsVis, m_totals); }
 
     QString vCadastro;

@@ -6,6 +6,7 @@
 #include "FlatButton.h"
 #include "GradientPanel.h"
 #include "GridDelegates.h"
+#include "GridTitleHeader.h"
 #include "platform/vcl/DateEdit.h"
 
 #include <QGroupBox>
@@ -114,6 +115,12 @@ void TFConsDivTavo::buildTopPanel()
     LSTAno->setGeometry(5, 4, 136, 61);
     LSTAno->setStyleSheet(QStringLiteral("QListWidget::item { height: 17px; }"));
     LSTAno->raise();
+    // A widget under a style sheet takes the application's font, not its window's: the
+    // window's font is set on them outright.
+    for (QWidget *w : {static_cast<QWidget *>(LSTAno), static_cast<QWidget *>(btnMarcaTodos),
+                       static_cast<QWidget *>(btnDesmarcar), static_cast<QWidget *>(btnVencidas),
+                       static_cast<QWidget *>(btnAVencer)})
+        w->setFont(font());
 
     Label1 = label(pCadastro, QStringLiteral("Vencimento"), QRect(360, 8, 120, 16), font());
     edVencimento = new TDateEdit(pCadastro);
@@ -150,6 +157,7 @@ void TFConsDivTavo::buildGrid()
     palette.setColor(QPalette::Base, QColor(239, 239, 230));
     DBGrid1->setPalette(palette);
 
+    DBGrid1->setHorizontalHeader(new GridTitleHeader(DBGrid1));
     QHeaderView *titles = DBGrid1->horizontalHeader();
     titles->setFont(windowFont(11));
     titles->setSectionsMovable(true);

@@ -6,10 +6,12 @@
 #include "shared/common/FormatSettings.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTableView>
 
@@ -30,10 +32,17 @@ void TFConsDivTavo::connectHandlers()
     connect(DBGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int logical) { DBGrid1TitleClick(logical); });
+    auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    reload->setContext(Qt::WindowShortcut);
+    connect(reload, &QShortcut::activated, this, [this] { RecarregaDebitos(); });
+    DBGrid1->installEventFilter(this);
 }
 
 bool TFConsDivTavo::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress &&
+        DBGrid1KeyDown(*static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == DBGrid1->viewport() &&
         (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
         const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
@@ -57,7 +66,25 @@ void TFConsDivTavo::DBGrid1MouseMove(int x, int y)
 void TFConsDivTavo::DBGrid1CellClick()
 {
     // The rule is positional: whatever column sits first in the grid toggles the mark.
-    if (Carregando || !cdsVis.active() || cdsVis.isEmpty() || PosicaoMouse.x() != 1)
+    if (PosicaoMouse.x() != 1)
+        return;
+    AlternaMarca();
+}
+
+bool TFConsDivTavo::DBGrid1KeyDown(const QKeyEvent &key)
+{
+    const auto modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() != Qt::Key_Space || modifiers != Qt::NoModifier)
+        return false;
+    // Held down, the key would flip the mark back and forth: one press, one toggle.
+    if (!key.isAutoRepeat())
+        AlternaMarca();
+    return true;
+}
+
+void TFConsDivTavo::AlternaMarca()
+{
+    if (Carregando || !cdsVis.active() || cdsVis.isEmpty())
         return;
     if (rules().toggleCurrent() == MarkClick::SimplesNacional) {
         msg.Execute(

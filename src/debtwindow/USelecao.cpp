@@ -2,7 +2,9 @@
 
 #include "DataSetGridModel.h"
 #include "GridDelegates.h"
+#include "GridTitleHeader.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/MessageDialog.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,13 +45,14 @@ TFSelecao::TFSelecao(QWidget *parent) : QDialog(parent)
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setItemDelegate(new GridRowDelegate(DBGrid1));
+    DBGrid1->setHorizontalHeader(new GridTitleHeader(DBGrid1));
     DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGrid1->verticalHeader()->setDefaultSectionSize(18);
     DBGrid1->verticalHeader()->setFixedWidth(12);
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     DBGrid1->horizontalHeader()->setHighlightSections(false);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    DBGrid1->setToolTip(gridHint());
+    DBGrid1->setToolTip(qtLineBreaks(gridHint()));
     DBGrid1->installEventFilter(this);
     dsCons->attachView(DBGrid1);
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });

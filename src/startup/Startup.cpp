@@ -20,6 +20,14 @@ QString offlineMessage()
                           "O sistema será Finalizado.");
 }
 
+QStringList programArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 int runStartup(const QStringList &arguments)
 {
     const QString empresa = arguments.value(0);

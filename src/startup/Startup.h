@@ -10,6 +10,10 @@ namespace tavo {
 // program's name. Returns the exit status.
 int runStartup(const QStringList &arguments);
 
+// The command-line arguments after the program's name, exactly as given, whatever they look
+// like (Qt's own options included).
+QStringList programArguments(int argc, const char *const *argv);
+
 // The offline message, four lines separated by carriage returns.
 QString offlineMessage();
 

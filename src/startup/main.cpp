@@ -4,10 +4,13 @@
 
 int main(int argc, char **argv)
 {
-    tavo::TavoApplication app(argc, argv);
+    // The program's own arguments are read before Qt sees them, and Qt is given none of
+    // them: it would take out of them what looks like its own options (-reverse, -style,
+    // -platform, -display...) and act on it.
+    const QStringList arguments = tavo::programArguments(argc, argv);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    tavo::TavoApplication app(qtArgc, qtArgv);
     tavo::Application::loadWindowFonts();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
     return tavo::runStartup(arguments);
 }

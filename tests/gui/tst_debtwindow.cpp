@@ -296,8 +296,12 @@ private slots:
         QCOMPARE(d.LNome->text(), QStringLiteral("Selecione um Cadastro"));
         QCOMPARE(d.BtnConfirma->text(), QStringLiteral("&Confirma"));
         QCOMPARE(d.BtnSair->text(), QStringLiteral("&Sair"));
-        QCOMPARE(d.DBGrid1->toolTip(),
+        QCOMPARE(TFSelecao::gridHint(),
                  QStringLiteral("Clique 2x para Selecionar um Registro.\r"
+                                "Ou Marque o Registro Clicando 1x e Clique em [Confirma]."));
+        // Shown on two lines: a lone carriage return is no line break to Qt.
+        QCOMPARE(d.DBGrid1->toolTip(),
+                 QStringLiteral("Clique 2x para Selecionar um Registro.\n"
                                 "Ou Marque o Registro Clicando 1x e Clique em [Confirma]."));
         QCOMPARE(d.dsCons->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("CNPJ"));

@@ -74,7 +74,7 @@ private slots:
     void configFileIsLookedForInOrder();
     void outputFileGoesBesideTheExecutableWhenWritable();
     void versionText();
-    void windowFontsAreRegisteredWhenInstalled();
+    void windowFontsHaveAStandIn();
 };
 
 void TestVcl::exceptionLeavingAnEventHandlerIsShown_data()
@@ -307,14 +307,20 @@ void TestVcl::versionText()
     QCOMPARE(Application::versionText(), QStringLiteral("7.5.15.2"));
 }
 
-void TestVcl::windowFontsAreRegisteredWhenInstalled()
+void TestVcl::windowFontsHaveAStandIn()
 {
-    if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")))
-        QSKIP("fonts-wine is not installed");
-    QCOMPARE(Application::loadWindowFonts(), 3);
-    const QStringList families = QFontDatabase::families();
-    QVERIFY(families.contains(QStringLiteral("Tahoma")));
-    QVERIFY(families.contains(QStringLiteral("MS Sans Serif")));
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Condensed")))
+        QSKIP("fonts-dejavu-extra is not installed");
+    const bool ownTahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
+    const QString tahoma = Application::loadWindowFonts();
+    QCOMPARE(tahoma,
+             ownTahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans Condensed"));
+    QFont title(QStringLiteral("MS Sans Serif"));
+    title.setPixelSize(16);
+    title.setBold(true);
+    const QFontInfo drawn(title);
+    QCOMPARE(drawn.pixelSize(), 16); // not a 13-pixel bitmap
+    QVERIFY(drawn.bold());
 }
 
 int main(int argc, char **argv)

@@ -152,7 +152,8 @@ void TestFormatSettings::strToFloat()
         tavo::strToFloat(text);
         QFAIL("no EConvertError");
     } catch (const EConvertError &e) {
-        QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        QCOMPARE(e.message(),
+                 QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text));
     }
 }
 
@@ -189,7 +190,7 @@ void TestFormatSettings::strToDate()
         const QDate got = tavo::strToDate(text);
         QFAIL(qPrintable(QStringLiteral("accepted as ") + got.toString(Qt::ISODate)));
     } catch (const EConvertError &e) {
-        QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid date").arg(text));
+        QCOMPARE(e.message(), QStringLiteral("'%1' não é uma data válida").arg(text));
     }
 }
 

@@ -14,7 +14,9 @@ TDBXCommand::TDBXCommand(TDBXConnection *connection) : m_connection(connection) 
 
 TDBXCommand::~TDBXCommand()
 {
-    if (m_handle == 0 || !m_connection || !m_connection->isOpen())
+    // A handle of an earlier session is not ours to close in this one.
+    if (m_handle == 0 || !m_connection || !m_connection->isOpen() ||
+        m_connection->session() != m_session)
         return;
     try {
         Request r;
@@ -42,6 +44,7 @@ void TDBXCommand::Prepare()
         m_params.push_back(std::move(p));
     }
     m_handle = answer.handle;
+    m_session = m_connection->session();
     if (m_handle == 0)
         throw EDBXError(
             QStringLiteral("O servidor não devolveu o identificador do comando %1").arg(Text));
@@ -61,6 +64,8 @@ void TDBXCommand::ExecuteUpdate()
 {
     if (m_handle == 0)
         throw EDBXError(QStringLiteral("Command %1 is not prepared").arg(Text));
+    if (m_connection->session() != m_session)
+        throw EDBXError(connectionLostText());
     Request r;
     r.op = Request::Op::Execute;
     r.handle = m_handle;
@@ -84,6 +89,12 @@ void TDBXCommand::ExecuteUpdate()
 
 // ---- TDBXConnection ----
 
+QString connectionLostText()
+{
+    return QStringLiteral("A conexão com o servidor foi perdida.\r"
+                          "Verifique se o servidor está ativo e tente novamente.");
+}
+
 TDBXConnection::TDBXConnection() = default;
 TDBXConnection::~TDBXConnection()
 {
@@ -93,6 +104,20 @@ TDBXConnection::~TDBXConnection()
 bool TDBXConnection::isOpen() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TDBXConnection::peerHasClosed()
+{
+    if (!isOpen())
+        return true;
+    // Takes in what the socket has pending without waiting: an end of stream closes it.
+    if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(0);
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_buffer.isEmpty() &&
+        m_socket->bytesAvailable() == 0)
+        return false;
+    close();
+    return true;
 }
 
 void TDBXConnection::close()
@@ -137,6 +162,7 @@ void TDBXConnection::open(const QString &host, quint16 port,
         throw;
     }
     m_timeouts.readMs = saved;
+    ++m_session;
 }
 
 TDBXCommand *TDBXConnection::CreateCommand()

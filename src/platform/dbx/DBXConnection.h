@@ -44,6 +44,7 @@ public:
 private:
     TDBXConnection *m_connection;
     qint64 m_handle = 0;
+    quint64 m_session = 0; // the connection's session the handle belongs to
     std::vector<std::unique_ptr<TDBXParameter>> m_params;
 };
 
@@ -68,6 +69,13 @@ public:
               const ConnectTimeouts &timeouts);
     void close();
     bool isOpen() const;
+    // Whether the server has gone since the last answer. The server speaks only when asked,
+    // so a connection that has become readable between calls has been closed by the peer
+    // (or carries garbage): either way it is closed here and no longer open.
+    bool peerHasClosed();
+    // Counts the successful opens: a command prepared in an earlier session has a handle
+    // that means nothing to the server of this one.
+    quint64 session() const { return m_session; }
 
     TDBXCommand *CreateCommand(); // owned by the caller
 
@@ -85,6 +93,10 @@ private:
     QByteArray m_buffer;
     ConnectTimeouts m_timeouts;
     quint64 m_requests = 0;
+    quint64 m_session = 0;
 };
+
+// The text of a call made on a connection that was lost before the call.
+QString connectionLostText();
 
 } // namespace tavo

@@ -32,15 +32,16 @@ void TSQLConnection::Open()
         if (eq > 0)
             params.append({line.left(eq), line.mid(eq + 1)});
     }
-    auto connection = std::make_unique<TDBXConnection>();
-    connection->open(host.isEmpty() ? QStringLiteral("localhost") : host, quint16(port), params,
-                     Timeouts);
-    m_connection = std::move(connection);
+    if (!m_connection)
+        m_connection = std::make_unique<TDBXConnection>();
+    m_connection->open(host.isEmpty() ? QStringLiteral("localhost") : host, quint16(port), params,
+                       Timeouts);
 }
 
 void TSQLConnection::Close()
 {
-    m_connection.reset();
+    if (m_connection)
+        m_connection->close();
 }
 
 } // namespace tavo

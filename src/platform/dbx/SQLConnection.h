@@ -22,9 +22,13 @@ public:
     ConnectTimeouts Timeouts;
 
     // Runs BeforeConnect, then connects with HostName, port and every parameter; throws.
+    // Opening again after a close reuses the same low-level connection object, so that a
+    // proxy still holding it never holds a dangling pointer.
     void Open();
     void Close();
     bool Connected() const { return m_connection && m_connection->isOpen(); }
+    // Connected, and the server has not closed its end since the last answer.
+    bool StillConnected() { return Connected() && !m_connection->peerHasClosed(); }
     // The low-level connection of the open connection; null while closed.
     TDBXConnection *DBXConnection() const { return Connected() ? m_connection.get() : nullptr; }
 

@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QFont>
+#include <QFontInfo>
 #include <QStandardPaths>
 
 namespace tavo {
@@ -204,17 +205,12 @@ bool showMainFormOnTaskbar()
     return state().showMainFormOnTaskbar;
 }
 
-int loadWindowFonts()
+QString loadWindowFonts()
 {
-    static const char *const files[] = {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"};
-    const QDir folder(QStringLiteral("/usr/share/wine/fonts"));
-    int loaded = 0;
-    for (const char *file : files) {
-        const QString path = folder.filePath(QString::fromLatin1(file));
-        if (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0)
-            ++loaded;
-    }
-    return loaded;
+    const QString standIn = QStringLiteral("DejaVu Sans Condensed");
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), standIn);
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), standIn);
+    return QFontInfo(QFont(QStringLiteral("Tahoma"))).family();
 }
 
 } // namespace Application

@@ -70,8 +70,12 @@ int run();
 void setShowMainFormOnTaskbar(bool on);
 bool showMainFormOnTaskbar();
 
-// Registers Tahoma and MS Sans Serif from Debian's fonts-wine when present; returns how many.
-int loadWindowFonts();
+// The fonts the windows were laid out with, Tahoma and MS Sans Serif. Where the machine has
+// none of its own, both names stand for DejaVu Sans Condensed (fonts-dejavu-extra): within 3%
+// of Tahoma's widths at the window's sizes, and with a true bold. Debian's fonts-wine is not
+// used: its Tahoma Bold draws at the regular weight and its MS Sans Serif is a 13-pixel bitmap
+// without bold. Returns the family that draws Tahoma.
+QString loadWindowFonts();
 
 } // namespace Application
 

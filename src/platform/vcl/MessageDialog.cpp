@@ -4,6 +4,14 @@
 
 namespace tavo {
 
+QString qtLineBreaks(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
 namespace {
 
 constexpr MsgButton allButtons[] = {
@@ -62,10 +70,7 @@ class QMessageBoxBackend final : public MessageBackend
 public:
     MsgButton ask(const MessageRequest &request) override
     {
-        // Messages keep the Windows line break, a lone carriage return.
-        QString text = request.text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QString text = qtLineBreaks(request.text);
 
         // No parent: the box is centred on the screen, not on a window.
         QMessageBox box(iconOf(request.kind), request.caption, text);

@@ -5,6 +5,10 @@
 
 namespace tavo {
 
+// The system's texts break lines the Windows way, with a lone carriage return, which Qt does
+// not take for a line break (in a message box, a label or a tooltip): this gives Qt's.
+QString qtLineBreaks(const QString &text);
+
 // What a message is about; decides the dialog's icon and, for the msg component, its caption.
 enum class MsgKind {
     Warning,      // "Atenção"

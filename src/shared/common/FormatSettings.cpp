@@ -289,7 +289,7 @@ double strToFloat(const QString &text)
     if (sep != QLatin1Char('.')) {
         if (plain.contains(QLatin1Char('.')))
             throw EConvertError(quoted(text) +
-                                QStringLiteral(" is not a valid floating point value"));
+                                QStringLiteral(" não é um valor de ponto flutuante válido"));
         plain.replace(sep, QLatin1Char('.'));
     }
     static const QRegularExpression number(
@@ -306,7 +306,8 @@ double strToFloat(const QString &text)
         }
     }
     if (!ok || !std::isfinite(value))
-        throw EConvertError(quoted(text) + QStringLiteral(" is not a valid floating point value"));
+        throw EConvertError(quoted(text) +
+                            QStringLiteral(" não é um valor de ponto flutuante válido"));
     return value;
 }
 
@@ -328,7 +329,7 @@ QDate strToDate(const QString &text)
         if (pos == text.size())
             return date;
     }
-    throw EConvertError(quoted(text) + QStringLiteral(" is not a valid date"));
+    throw EConvertError(quoted(text) + QStringLiteral(" não é uma data válida"));
 }
 
 QString dateTimeToStr(const QDateTime &value)
@@ -364,7 +365,7 @@ QDateTime strToDateTime(const QString &text)
         if (pos == text.size())
             return QDateTime(date, time);
     }
-    throw EConvertError(quoted(text) + QStringLiteral(" is not a valid date and time"));
+    throw EConvertError(quoted(text) + QStringLiteral(" não é uma data e hora válida"));
 }
 
 QDate serialEpoch()
@@ -386,7 +387,7 @@ double toSerialDateTime(const QDateTime &value)
 QDateTime fromSerialDateTime(double serial)
 {
     if (!std::isfinite(serial))
-        throw EConvertError(QStringLiteral("Invalid floating point operation"));
+        throw EConvertError(QStringLiteral("Operação de ponto flutuante inválida"));
     double wholeDays = std::trunc(serial);
     qint64 msecs = qint64(std::llround(std::fabs(serial - wholeDays) * double(msecsPerDay)));
     if (msecs >= msecsPerDay) {

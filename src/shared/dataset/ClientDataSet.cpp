@@ -127,6 +127,12 @@ void Field::setValue(const QVariant &value)
 
 // ---- ClientDataSet ----
 
+EConvertError convertErrorAt(int rowNumber, const QString &fieldName, const QString &cause)
+{
+    return EConvertError(
+        QStringLiteral("Linha %1, campo %2: %3").arg(rowNumber).arg(fieldName, cause));
+}
+
 ClientDataSet::~ClientDataSet() = default;
 
 void ClientDataSet::addFieldDef(const QString &fieldName, FieldType type, int size, bool required)
@@ -201,8 +207,13 @@ void ClientDataSet::openOn(const DataPacket &packet)
                 table.column(c) = packet.column(source[size_t(c)]);
                 table.column(c).type = to.type;
             } else {
-                for (int r = 0; r < packet.rowCount(); ++r)
-                    table.setValue(r, c, packet.value(r, source[size_t(c)]));
+                for (int r = 0; r < packet.rowCount(); ++r) {
+                    try {
+                        table.setValue(r, c, packet.value(r, source[size_t(c)]));
+                    } catch (const EConvertError &e) {
+                        throw convertErrorAt(r + 1, to.name, e.message());
+                    }
+                }
             }
         }
         m_table = table;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataPacket.h"
+#include "shared/common/Exceptions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +13,10 @@
 namespace tavo {
 
 class ClientDataSet;
+
+// A value of a table that cannot be converted: the row (counting from 1) and the field are
+// named in front of the cause ("Linha 3, campo EXERCICIO: 'S/N' não é um valor inteiro válido").
+EConvertError convertErrorAt(int rowNumber, const QString &fieldName, const QString &cause);
 
 // Told about changes so that a view can follow the dataset. While the dataset's
 // controls are disabled nothing is told; enabling them tells one reset.

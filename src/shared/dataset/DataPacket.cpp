@@ -87,7 +87,7 @@ qint64 textToInteger(const QString &text)
     bool ok = false;
     const qint64 n = QStringView(text).mid(i).toLongLong(&ok, 10);
     if (!ok || i == text.size())
-        convertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        convertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
     return n;
 }
 
@@ -105,19 +105,19 @@ qint64 toInteger(const QVariant &v)
     case QMetaType::Float: {
         const double d = v.toDouble();
         if (!std::isfinite(d))
-            convertError(QStringLiteral("Invalid floating point value for an integer"));
+            convertError(QStringLiteral("Valor de ponto flutuante inválido para um inteiro"));
         n = static_cast<qint64>(std::nearbyint(d));
         break;
     }
     default:
         if (!isNumber(v))
-            convertError(
-                QStringLiteral("Could not convert variant of type (%1) into type (Integer)")
-                    .arg(QString::fromLatin1(v.typeName())));
+            convertError(QStringLiteral(
+                             "Não é possível converter um valor do tipo (%1) para o tipo (Integer)")
+                             .arg(QString::fromLatin1(v.typeName())));
         n = v.toLongLong();
     }
     if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-        convertError(QStringLiteral("%1 is not a valid integer value").arg(n));
+        convertError(QStringLiteral("%1 não é um valor inteiro válido").arg(n));
     return n;
 }
 
@@ -134,7 +134,8 @@ double toReal(const QVariant &v)
         return toSerialDateTime(v.toDateTime());
     default:
         if (!isNumber(v))
-            convertError(QStringLiteral("Could not convert variant of type (%1) into type (Double)")
+            convertError(QStringLiteral(
+                             "Não é possível converter um valor do tipo (%1) para o tipo (Double)")
                              .arg(QString::fromLatin1(v.typeName())));
         return v.toDouble();
     }
@@ -151,8 +152,9 @@ QDateTime toDateTime(const QVariant &v)
         return strToDateTime(v.toString());
     default:
         if (!isNumber(v))
-            convertError(QStringLiteral("Could not convert variant of type (%1) into type (Date)")
-                             .arg(QString::fromLatin1(v.typeName())));
+            convertError(
+                QStringLiteral("Não é possível converter um valor do tipo (%1) para o tipo (Date)")
+                    .arg(QString::fromLatin1(v.typeName())));
         return fromSerialDateTime(v.toDouble());
     }
 }
@@ -165,14 +167,15 @@ bool toBool(const QVariant &v)
             return true;
         if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
             return false;
-        convertError(QStringLiteral("'%1' is not a valid boolean value").arg(t));
+        convertError(QStringLiteral("'%1' não é um valor booleano válido").arg(t));
     }
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
     if (isNumber(v))
         return v.toDouble() != 0.0;
-    convertError(QStringLiteral("Could not convert variant of type (%1) into type (Boolean)")
-                     .arg(QString::fromLatin1(v.typeName())));
+    convertError(
+        QStringLiteral("Não é possível converter um valor do tipo (%1) para o tipo (Boolean)")
+            .arg(QString::fromLatin1(v.typeName())));
 }
 
 qint64 serialDay(const QDate &date)
@@ -207,13 +210,13 @@ QVariant convertForField(const QVariant &value, FieldType type, int size)
     case FieldType::Date: {
         const QDateTime dt = toDateTime(value);
         if (!dt.isValid())
-            convertError(QStringLiteral("Invalid date"));
+            convertError(QStringLiteral("Data inválida"));
         return dt.date();
     }
     case FieldType::DateTime: {
         const QDateTime dt = toDateTime(value);
         if (!dt.isValid())
-            convertError(QStringLiteral("Invalid date and time"));
+            convertError(QStringLiteral("Data e hora inválida"));
         return dt;
     }
     case FieldType::Blob:

@@ -329,8 +329,8 @@ private slots:
         QTest::addColumn<QString>("dueDate");
         QTest::addColumn<QString>("error");
         QTest::newRow("31 February")
-            << QStringLiteral("31/02/2026") << QStringLiteral("'31/02/2026' is not a valid date");
-        QTest::newRow("empty") << QString() << QStringLiteral("'' is not a valid date");
+            << QStringLiteral("31/02/2026") << QStringLiteral("'31/02/2026' não é uma data válida");
+        QTest::newRow("empty") << QString() << QStringLiteral("'' não é uma data válida");
     }
 
     void invalidDueDateEndsBeforeAnyCall()
