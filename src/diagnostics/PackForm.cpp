@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,6 +33,34 @@ QString nameFilterOf(const QString &namePattern)
     QString filter = namePattern;
     filter.replace(QLatin1Char('['), QLatin1String("[[]"));
     return filter;
+}
+
+// Copies `source` to `target` through a temporary file beside the target, which takes the
+// target's place only once the whole file is there: a copy that fails half-way leaves a file
+// already at `target` as it was.
+bool copyReplacing(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, qint64(sizeof buffer));
+        if (n == 0)
+            break;
+        if (n < 0 || out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit())
+        return false;
+    QFile::setPermissions(target, in.permissions());
+    return true;
 }
 
 } // namespace
@@ -183,14 +212,11 @@ bool CopiaArquivos(const QString &pattern, const QString &destination)
             continue;
         const QString target = targetFolder + name;
         const QFileInfo targetInfo(target);
-        if (targetInfo.exists() || targetInfo.isSymLink()) {
-            // A file never replaces itself; the copy fails instead.
-            if (targetInfo.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
-                return false;
-            if (!targetInfo.isDir())
-                QFile::remove(target);
-        }
-        if (!QFile::copy(source, target))
+        // A file never replaces itself; the copy fails instead.
+        if (targetInfo.exists() &&
+            targetInfo.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+            return false;
+        if (!copyReplacing(source, target))
             return false;
     }
     return true;

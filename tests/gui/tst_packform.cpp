@@ -57,6 +57,7 @@ private slots:
     void copiaArquivos();
     void copiaArquivosOverwrites();
     void copiaArquivosStopsAtAFolderInTheWay();
+    void failedCopyKeepsTheOldFile();
 
     void commandsWithNothingSelectedDoNothing();
     void copyCommandsReportSuccessOnly_data();
@@ -225,6 +226,17 @@ void TestPackForm::copiaArquivosStopsAtAFolderInTheWay()
     QVERIFY(QDir().mkpath(m_exe + QStringLiteral("b.txt")));
     QVERIFY(!CopiaArquivos(m_source + QStringLiteral("?.txt"), m_exe));
     QVERIFY(QFileInfo(m_exe + QStringLiteral("b.txt")).isDir());
+}
+
+void TestPackForm::failedCopyKeepsTheOldFile()
+{
+    // A source that cannot be read (a link to nothing): the copy fails, and the file of that
+    // name already in the destination is neither lost nor cut short; no temporary file stays.
+    QVERIFY(QFile::link(m_source + QStringLiteral("gone.bin"), m_source + QStringLiteral("d.txt")));
+    writeFile(m_exe + QStringLiteral("d.txt"), "old");
+    QVERIFY(!CopiaArquivos(m_source + QStringLiteral("d.txt"), m_exe));
+    QCOMPARE(readFile(m_exe + QStringLiteral("d.txt")), QByteArray("old"));
+    QCOMPARE(filesIn(m_exe), QStringList{QStringLiteral("d.txt")});
 }
 
 void TestPackForm::commandsWithNothingSelectedDoNothing()

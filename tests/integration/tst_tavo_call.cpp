@@ -169,6 +169,24 @@ void TestTavoCall::errors_data()
     QTest::newRow("currency with five decimals")
         << QStringList{"TdtmFinanceiro._CalculaHonorarios", "1", "1.00001", "0", "0", "0"} << true
         << 2 << "argumento 2 (Valor, currency)";
+    // Not finite: a usage error, never a number on the wire.
+    for (const char *notFinite : {"nan", "inf", "-inf", "1e400"})
+        QTest::addRow("double %s", notFinite)
+            << QStringList{"TdtmFinanceiro._ValoresAtualizacaoN",
+                           "1",
+                           "1",
+                           "1",
+                           "5",
+                           "01/01/2026",
+                           "01/01/2026",
+                           QString::fromLatin1(notFinite),
+                           "0"}
+            << true << 2
+            << QStringLiteral("argumento 7 (vrpagamento, double): \"%1\" não é um número finito")
+                   .arg(QString::fromLatin1(notFinite));
+    QTest::newRow("integer written as text")
+        << QStringList{"TdtmFinanceiro._RecuperaBoletoQUARO", "1", "2", "3", "", "QUARO", "x"}
+        << true << 2 << "argumento 6 (TipoGuia, integer): \"x\" não é um inteiro";
     QTest::newRow("no method") << QStringList{} << true << 2 << "falta o método";
     QTest::newRow("unknown option")
         << QStringList{"--bogus", "TdtmPrincipal._GetHorario"} << true << 2 << "bogus";
@@ -214,9 +232,21 @@ void TestTavoCall::listAndHelp()
         "TdtmPrincipal._AtualizaContribuinte(vDados: variant, CodCNT: string (in/out)): integer")));
     QCOMPARE(lines.last(),
              QStringLiteral("TdtmPrincipal._CarregaOFFLINE(tabela: string): variant"));
+    // An integer that travels as its decimal text is an integer to whoever calls.
+    QVERIFY(lines.contains(QStringLiteral(
+        "TdtmFinanceiro._RecuperaBoletoQUARO(Empresa: string, CNPJ: string, Divida: string, "
+        "Usuario: string, Caminho: string, TipoGuia: integer): variant")));
 
     r = run({"--list", "--json"});
-    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().size(), 210);
+    const QJsonArray methods = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    QCOMPARE(methods.size(), 210);
+    for (const QJsonValue &m : methods) {
+        if (m.toObject().value("method").toString() != u"TdtmFinanceiro._RecuperaBoletoQUARO")
+            continue;
+        const QJsonObject tipoGuia = m.toObject().value("params").toArray().at(5).toObject();
+        QCOMPARE(tipoGuia.value("name").toString(), QStringLiteral("TipoGuia"));
+        QCOMPARE(tipoGuia.value("kind").toString(), QStringLiteral("integer"));
+    }
 
     r = run({"--help"});
     QCOMPARE(r.exitCode, 0);

@@ -1,10 +1,13 @@
 #include "ArgumentParser.h"
 
+#include "ArgumentKinds.h"
+
 #include "shared/wire/Messages.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <cmath>
 #include <limits>
 
 namespace tavo::call {
@@ -59,7 +62,7 @@ void ArgumentParser::fail(const QString &what) const
     throw EBadArgument(QStringLiteral("%1: argumento %2 (%3, %4): %5")
                            .arg(m_method.commandText)
                            .arg(m_pos + 1)
-                           .arg(p.name, valueKindName(p.kind), what));
+                           .arg(p.name, argumentKindName(m_method, m_pos), what));
 }
 
 QByteArray ArgumentParser::jsonText(const QString &text) const
@@ -92,8 +95,9 @@ double ArgumentParser::readDouble()
     const QString &t = next();
     bool ok = false;
     const double v = QString(t).trimmed().replace(u',', u'.').toDouble(&ok);
-    if (!ok)
-        fail(QStringLiteral("\"%1\" não é um número").arg(t));
+    // nan and inf have no place on the wire, which carries finite numbers only.
+    if (!ok || !std::isfinite(v))
+        fail(QStringLiteral("\"%1\" não é um número finito").arg(t));
     return v;
 }
 

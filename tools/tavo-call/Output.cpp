@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "ArgumentKinds.h"
+
 #include "shared/dataset/DataPacket.h"
 #include "shared/wire/Messages.h"
 
@@ -140,7 +142,7 @@ QString signature(const MethodInfo &m)
     for (int i = 0; i < m.paramCount; ++i) {
         const ParamInfo &p = m.params[i];
         params << QStringLiteral("%1: %2%3")
-                      .arg(p.name, valueKindName(p.kind),
+                      .arg(p.name, argumentKindName(m, i),
                            p.direction == ParamDirection::InOut ? QStringLiteral(" (in/out)")
                                                                 : QString());
     }
@@ -199,11 +201,13 @@ QByteArray catalogJson()
     QJsonArray methods;
     for (const MethodInfo &m : serverMethods()) {
         QJsonArray params;
-        for (const ParamInfo &p : m.params)
+        for (int i = 0; i < m.params.size(); ++i) {
+            const ParamInfo &p = m.params[i];
             params.append(
                 QJsonObject{{QStringLiteral("name"), p.name},
-                            {QStringLiteral("kind"), valueKindName(p.kind)},
+                            {QStringLiteral("kind"), argumentKindName(m, i)},
                             {QStringLiteral("direction"), paramDirectionName(p.direction)}});
+        }
         methods.append(QJsonObject{{QStringLiteral("method"), m.commandText},
                                    {QStringLiteral("params"), params}});
     }
