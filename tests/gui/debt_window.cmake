@@ -15,3 +15,7 @@ tavo_add_test(tst_debtgrid_render
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_debtgrid_render.cpp ${CMAKE_CURRENT_LIST_DIR}/DebtListFixture.cpp
   LIBS tavo_debtwindow
   LABELS gui)
+tavo_add_test(tst_window_look
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_window_look.cpp ${CMAKE_CURRENT_LIST_DIR}/DebtListFixture.cpp
+  LIBS tavo_debtwindow
+  LABELS gui)

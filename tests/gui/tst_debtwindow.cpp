@@ -11,6 +11,7 @@
 #include "debtwindow/DebtGridModel.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "debtwindow/USelecao.h"
+#include "platform/dbx/DBXConnection.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/DateEdit.h"
 #include "shared/common/Exceptions.h"
@@ -431,6 +432,91 @@ private slots:
         QCOMPARE(w->lTotal->text(), formatFloat(QStringLiteral("0.00"), rowTotal));
         QTest::mouseClick(w->BtnSair, Qt::LeftButton);
         QTRY_VERIFY(m_window.isNull());
+    }
+
+    // F5: the taxpayer's list asked for again; marks, totals and order start afresh.
+    void f5ReloadsTheList()
+    {
+        TFConsDivTavo *w = newWindow(kShowcase);
+        w->show();
+        QTRY_VERIFY(!Carregando);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QStringList years = yearEntries(*w);
+        w->btnMarcaTodosClick();
+        w->LSTAno->item(0)->setCheckState(Qt::Checked);
+        w->DBGrid1TitleClick(2);
+        QVERIFY(w->totals().vTotal > 0);
+        m_relay->clear();
+        QTest::keyClick(w->DBGrid1, Qt::Key_F5);
+        QCOMPARE(m_relay->executed(), QStringList{kDebitos});
+        QCOMPARE(column(w->cdsVis, "MARCA"), QStringLiteral("NNNNNNNN"));
+        QCOMPARE(w->totals(), MarkTotals{});
+        QCOMPARE(w->lTotal->text(), QStringLiteral("0.00"));
+        QCOMPARE(yearEntries(*w), years); // the server's order again, all unchecked
+        QCOMPARE(w->LSTAno->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(w->cdsVis.recNo(), 1);
+        QVERIFY(!Carregando);
+        QCOMPARE(m_messages->count(), 0);
+    }
+
+    // The server goes away and comes back between two actions of the window: the next action
+    // connects again with the parameters of quaro.ini; while no server answers the clerk is
+    // told that the connection was lost.
+    void lostServerIsFoundAgain()
+    {
+        TavoServerProcess server;
+        QVERIFY(server.start());
+        QTemporaryDir exeDir;
+        server.writeClientIni(exeDir.path());
+        ExeFolderOverride folder(exeDir.path());
+        TDM *shared = DM;
+        auto dm = std::make_unique<TDM>();
+        QVERIFY(dm->ServidorAtivo);
+        TFConsDivTavo *w = newWindow(kOneRegistration);
+        w->FormShow();
+        QCOMPARE(w->cdsVis.recordCount(), 7);
+        TDBXConnection *const connection = dm->ConServer.DBXConnection();
+        QVERIFY(connection);
+        const quint64 firstSession = connection->session();
+
+        // Gone, and the event loop has seen the socket close, as between two clicks.
+        server.kill();
+        QTRY_VERIFY(!dm->ConServer.Connected());
+        w->btnMarcaTodosClick();
+        try {
+            w->RecarregaDebitos();
+            QFAIL("reloaded without a server");
+        } catch (const EDBXError &e) {
+            QCOMPARE(e.message(), connectionLostText());
+        }
+        QVERIFY(!Carregando);
+        QCOMPARE(column(w->cdsVis, "MARCA"), QStringLiteral("SSSSSSS")); // the list stays
+
+        // Back on its port: the next action works, on the same connection object.
+        QVERIFY(server.restart());
+        w->RecarregaDebitos();
+        QCOMPARE(w->cdsVis.recordCount(), 7);
+        QCOMPARE(column(w->cdsVis, "MARCA"), QStringLiteral("NNNNNNN"));
+        QCOMPARE(dm->ConServer.DBXConnection(), connection);
+        QVERIFY(connection->session() > firstSession);
+
+        // Gone and back before the event loop ran: the socket is found closed before anything
+        // is sent on it, and the four parameters are rebuilt from quaro.ini, now naming
+        // another server.
+        TavoServerProcess other;
+        QVERIFY(other.start());
+        other.writeClientIni(exeDir.path());
+        server.kill();
+        w->RecarregaDebitos();
+        QCOMPARE(w->cdsVis.recordCount(), 7);
+        QCOMPARE(dm->ConServer.Params,
+                 (QStringList{QStringLiteral("DriverName=DataSnap"),
+                              QStringLiteral("HostName=127.0.0.1"),
+                              QStringLiteral("port=%1").arg(other.port()),
+                              QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
+        QCOMPARE(m_messages->count(), 0);
+        dm.reset();
+        DM = shared;
     }
 
     // A server that goes away during the load: the error leaves FormShow for the default

@@ -11,6 +11,7 @@
 #include "shared/common/FormatSettings.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -112,6 +113,23 @@ void run(TFConsDivTavo &w, const QString &operation)
         w.LSTAnoChange(yearEntry(w, operation.mid(4, 4)), operation.endsWith(u'+'));
     else
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
+}
+
+// The fixture's packet with one value replaced by text; the field travels as text, as a
+// server would send a value of the wrong kind.
+DataPacket withTextValue(const QString &field, int row, const QString &text)
+{
+    const DataPacket good = debtListPacket(fixtureRows());
+    FieldDefs defs = good.fields();
+    const int col = good.indexOf(field);
+    if (defs[col].type != FieldType::String)
+        defs[col] = FieldDef{field, FieldType::String, 20, false};
+    DataPacket packet(defs);
+    packet.resize(good.rowCount());
+    for (int r = 0; r < good.rowCount(); ++r)
+        for (int c = 0; c < good.fieldCount(); ++c)
+            packet.setValue(r, c, r == row && c == col ? QVariant(text) : good.value(r, c));
+    return packet;
 }
 
 } // namespace
@@ -377,6 +395,129 @@ private slots:
         QCOMPARE(states, QStringLiteral("AAAVVVV"));
         // Sorting changes neither marks nor totals.
         verifyTotals(QStringLiteral("NSNNNNN"));
+    }
+
+    // A list that cannot be read is not shown at all: no rows, zero counters and totals, no
+    // years, marking off, also when it replaces a list the clerk was working on.
+    void unreadableListLeavesNoListBehind_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("year not a number")
+            << "EXERCICIO" << 2 << "S/N"
+            << "Não foi possível carregar a lista de débitos.\r"
+               "Linha 3, campo EXERCICIO: 'S/N' não é um valor inteiro válido";
+        QTest::newRow("year on the last row")
+            << "EXERCICIO" << 6 << "20x1"
+            << "Não foi possível carregar a lista de débitos.\r"
+               "Linha 7, campo EXERCICIO: '20x1' não é um valor inteiro válido";
+        QTest::newRow("no such day")
+            << "VENCIMENTO" << 1 << "31/02/2026"
+            << "Não foi possível carregar a lista de débitos.\r"
+               "Linha 2, campo VENCIMENTO: '31/02/2026' não é uma data e hora válida";
+        QTest::newRow("amount not a number")
+            << "VRTOTAL" << 0 << "12,3,4"
+            << "Não foi possível carregar a lista de débitos.\r"
+               "Linha 1, campo VRTOTAL: '12,3,4' não é um valor de ponto flutuante válido";
+    }
+    void unreadableListLeavesNoListBehind()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TFConsDivTavo &w = window();
+        run(w, QStringLiteral("todos")); // the clerk was working on the loaded list
+        w.DBGrid1TitleClick(3);
+        try {
+            w.showDebtList(withTextValue(field, row, text));
+            QFAIL("the list was shown");
+        } catch (const EConvertError &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QVERIFY(!w.cdsVis.active());
+        QCOMPARE(w.dsVis->rowCount(), 0);
+        QCOMPARE(w.LSTAno->count(), 0);
+        for (QLabel *l : {w.LParcelas, w.LVencidas, w.LAVencer})
+            QCOMPARE(l->text(), QStringLiteral("0"));
+        QCOMPARE(w.lTotalGeral->text(), QStringLiteral("0.00"));
+        verifyTotals(QStringLiteral("NNNNNNN"));
+        for (QWidget *control :
+             std::initializer_list<QWidget *>{w.btnMarcaTodos, w.btnDesmarcar, w.btnVencidas,
+                                              w.btnAVencer, w.LSTAno, w.BtnImprimir})
+            QVERIFY(!control->isEnabled());
+        // Every marking operation is inert: nothing raised, nothing said, totals stay zero.
+        w.btnMarcaTodosClick();
+        w.btnDesmarcarClick();
+        w.btnVencidasClick();
+        w.btnAVencerClick();
+        w.MarcaAno(QStringLiteral("2019"), true);
+        w.DBGrid1MouseMove(5, 5);
+        w.DBGrid1CellClick();
+        QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+        QCOMPARE(m_messages->count(), 0);
+        verifyTotals(QStringLiteral("NNNNNNN"));
+
+        // A readable list afterwards is shown whole, in the server's order, marking on again.
+        QVERIFY(w.showDebtList(debtListPacket(fixtureRows())));
+        QCOMPARE(w.cdsVis.recordCount(), 7);
+        QCOMPARE(w.cdsVis.fieldByName(u"PARCELA").asInteger(), 1);
+        QCOMPARE(w.LSTAno->count(), 5);
+        QVERIFY(w.btnMarcaTodos->isEnabled() && w.BtnImprimir->isEnabled());
+        run(w, QStringLiteral("vencidas"));
+        verifyTotals(QStringLiteral("SNSNNNN"));
+    }
+
+    // Space on the grid toggles the current row's mark under the click's rules, whichever
+    // cell of the row is current.
+    void spaceMarksTheCurrentRow_data()
+    {
+        QTest::addColumn<int>("fixtureRow");
+        QTest::addColumn<int>("column"); // the current cell's logical column
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("expectedMarks");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("mark cell") << 0 << 0 << 1 << "SNNNNNN" << 0;
+        QTest::newRow("Receita cell") << 1 << 2 << 1 << "NSNNNNN" << 0;
+        QTest::newRow("last cell, twice") << 5 << 14 << 2 << "NNNNNNN" << 0;
+        QTest::newRow("blocked row") << 2 << 2 << 1 << "NNNNNNN" << 0;
+        QTest::newRow("Simples Nacional row") << 3 << 6 << 1 << "NNNNNNN" << 1;
+    }
+    void spaceMarksTheCurrentRow()
+    {
+        QFETCH(int, fixtureRow);
+        QFETCH(int, column);
+        QFETCH(int, presses);
+        QFETCH(QString, expectedMarks);
+        QFETCH(int, refusals);
+        TFConsDivTavo &w = window();
+        w.DBGrid1MouseMove(-5, -5); // the mouse is elsewhere: the key does not depend on it
+        w.DBGrid1->setCurrentIndex(w.dsVis->index(rowOf(w.cdsVis, fixtureRow), column));
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+        QCOMPARE(marks(w.cdsVis), expectedMarks);
+        verifyTotals(expectedMarks);
+        QCOMPARE(m_messages->count(), refusals);
+        QCOMPARE(w.cdsVis.recNo(), rowOf(w.cdsVis, fixtureRow) + 1);
+    }
+
+    void spaceIsIgnoredWhileLoadingAndWhenHeldDown()
+    {
+        TFConsDivTavo &w = window();
+        Carregando = true;
+        QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+        Carregando = false;
+        QCOMPARE(marks(w.cdsVis), QStringLiteral("NNNNNNN"));
+        QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                           true);
+        QApplication::sendEvent(w.DBGrid1, &repeated);
+        QCOMPARE(marks(w.cdsVis), QStringLiteral("SNNNNNN"));
+        // With a modifier it is not the marking key.
+        QTest::keyClick(w.DBGrid1, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(marks(w.cdsVis), QStringLiteral("SNNNNNN"));
     }
 
     void packetWithoutADeclaredFieldIsAClearError_data()

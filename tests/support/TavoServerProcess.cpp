@@ -22,9 +22,10 @@ TavoServerProcess::~TavoServerProcess()
     stop();
 }
 
-bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArgs)
+bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArgs, quint16 port)
 {
     stop();
+    m_extraArgs = extraArgs;
     const QString bin = serverBinary();
     if (bin.isEmpty() || !QFile::exists(bin)) {
         qWarning("TAVO_SERVER_BIN is not set to the tavo-server binary");
@@ -38,7 +39,7 @@ bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArg
     // A test that dies (an abort, a crash) must not leave its server running.
     m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(bin, QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                                      QStringLiteral("--port"), QStringLiteral("0"),
+                                      QStringLiteral("--port"), QString::number(port),
                                       QStringLiteral("--db"), m_dbFile,
                                       QStringLiteral("--port-file"), portFile} +
                               extraArgs);
@@ -60,6 +61,13 @@ bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArg
     }
     qWarning("tavo-server did not come up in time");
     return false;
+}
+
+bool TavoServerProcess::restart()
+{
+    const quint16 port = m_port;
+    kill();
+    return start(m_dbFile, m_extraArgs, port);
 }
 
 void TavoServerProcess::kill()

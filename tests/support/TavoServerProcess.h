@@ -16,7 +16,11 @@ public:
     ~TavoServerProcess();
 
     // Starts it and waits until it listens; false (with QWARN) when it did not come up.
-    bool start(const QString &dbFile = QString(), const QStringList &extraArgs = {});
+    // `port` 0: a free one.
+    bool start(const QString &dbFile = QString(), const QStringList &extraArgs = {},
+               quint16 port = 0);
+    // Started again on the same port and database, as an administrator brings a server back.
+    bool restart();
     void kill(); // SIGKILL, as a crash would
     void stop();
     bool running() const;
@@ -33,6 +37,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     QString m_dbFile;
+    QStringList m_extraArgs;
     quint16 m_port = 0;
 };
 

@@ -25,7 +25,8 @@ namespace {
 #define TAVO_CALL_INTTEXT_In_JSONArray(Name) false,
 #define TAVO_CALL_INTTEXT(Dir, Kind, Name) TAVO_CALL_INTTEXT_##Dir##_##Kind(Name)
 #define TAVO_CALL_ROW(C, Name, R, N, ...)                                                          \
-    rows.insert(QStringLiteral(#C "." #Name), QList<bool>{TAVO_EACH_##N(TAVO_CALL_INTTEXT, __VA_ARGS__)});
+    rows.insert(QStringLiteral(#C "." #Name),                                                      \
+                QList<bool>{TAVO_EACH_##N(TAVO_CALL_INTTEXT, __VA_ARGS__)});
 
 // Command text -> for each parameter, whether it is an integer written as text.
 const QHash<QString, QList<bool>> &intTextParameters()
