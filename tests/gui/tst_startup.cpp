@@ -179,6 +179,18 @@ private slots:
         QVERIFY(Application::terminated());
     }
 
+    // What looks like Qt's own options belongs to the program: "-reverse" is a company code.
+    void argumentsAreTheProgramsOwn()
+    {
+        const char *argv[] = {"quaro",    "-reverse", "11.222.333/0001-81", "-style", "fusion",
+                              "São José", nullptr};
+        QCOMPARE(programArguments(6, argv),
+                 (QStringList{QStringLiteral("-reverse"), QStringLiteral("11.222.333/0001-81"),
+                              QStringLiteral("-style"), QStringLiteral("fusion"),
+                              QStringLiteral("São José")}));
+        QCOMPARE(programArguments(1, argv), QStringList());
+    }
+
     void offlineMessageText()
     {
         QCOMPARE(offlineMessage().split(QLatin1Char('\r')),

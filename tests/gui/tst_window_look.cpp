@@ -90,9 +90,9 @@ private slots:
         m_window->show();
         QTRY_COMPARE(m_messages->count(), 1);
         QTRY_VERIFY(!m_window->isVisible());
-        QVERIFY(m_window->showDebtList(debtListPacket(
-            {{QStringLiteral("2019"), QDate(2019, 3, 15), 1},
-             {QStringLiteral("2020"), QDate(2025, 7, 10), 2}})));
+        QVERIFY(m_window->showDebtList(
+            debtListPacket({{QStringLiteral("2019"), QDate(2019, 3, 15), 1},
+                            {QStringLiteral("2020"), QDate(2025, 7, 10), 2}})));
         Carregando = false;
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -147,9 +147,8 @@ private slots:
         TFConsDivTavo &w = *m_window;
         // The marking buttons and the year list sit under style sheets, which must not take
         // the window's font away from them.
-        for (QWidget *widget :
-             std::initializer_list<QWidget *>{w.btnMarcaTodos, w.btnDesmarcar, w.btnVencidas,
-                                              w.btnAVencer, w.LSTAno}) {
+        for (QWidget *widget : std::initializer_list<QWidget *>{
+                 w.btnMarcaTodos, w.btnDesmarcar, w.btnVencidas, w.btnAVencer, w.LSTAno}) {
             widget->ensurePolished();
             QCOMPARE(widget->font().family(), QStringLiteral("Tahoma"));
             QCOMPARE(widget->font().pixelSize(), 11);
@@ -213,9 +212,10 @@ private slots:
     void selectionHintShowsOnTwoLines()
     {
         TFSelecao dialog;
-        DataPacket registrations(FieldDefs{{QStringLiteral("COD_CNT"), FieldType::String, 25, false},
-                                           {QStringLiteral("NOME_CNT"), FieldType::String, 60, false},
-                                           {QStringLiteral("CNPJ_CNT"), FieldType::String, 20, false}});
+        DataPacket registrations(
+            FieldDefs{{QStringLiteral("COD_CNT"), FieldType::String, 25, false},
+                      {QStringLiteral("NOME_CNT"), FieldType::String, 60, false},
+                      {QStringLiteral("CNPJ_CNT"), FieldType::String, 20, false}});
         registrations.appendRow();
         dialog.Dados = registrations;
         dialog.show();
@@ -225,15 +225,15 @@ private slots:
         QApplication::sendEvent(dialog.DBGrid1, &help);
         QLabel *tip = nullptr;
         QTRY_VERIFY((tip = [] {
-                        for (QWidget *w : QApplication::topLevelWidgets())
-                            if (w->inherits("QTipLabel") && w->isVisible())
-                                return qobject_cast<QLabel *>(w);
-                        return static_cast<QLabel *>(nullptr);
-                    }()));
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    return qobject_cast<QLabel *>(w);
+            return static_cast<QLabel *>(nullptr);
+        }()));
         QCOMPARE(tip->text().split(u'\n'),
-                 (QStringList{QStringLiteral("Clique 2x para Selecionar um Registro."),
-                              QStringLiteral(
-                                  "Ou Marque o Registro Clicando 1x e Clique em [Confirma].")}));
+                 (QStringList{
+                     QStringLiteral("Clique 2x para Selecionar um Registro."),
+                     QStringLiteral("Ou Marque o Registro Clicando 1x e Clique em [Confirma].")}));
         QVERIFY(tip->sizeHint().height() >= 2 * tip->fontMetrics().lineSpacing());
     }
 };
