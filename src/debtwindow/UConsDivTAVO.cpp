@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTableView>
 #include <QTimer>
 
 #include <memory>
@@ -144,7 +145,10 @@ void TFConsDivTavo::CarregaDebitos()
     if (!RecuperaDebitos()) {
         msg.Execute(MsgKind::Information, semDebitosText());
         close();
+        return;
     }
+    // The keyboard starts on the list: arrows move, Space marks.
+    DBGrid1->setFocus();
 }
 
 void TFConsDivTavo::RecarregaDebitos()
