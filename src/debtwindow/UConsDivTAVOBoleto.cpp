@@ -29,6 +29,8 @@ struct ControlsDisabled
 
 int markedCount(ClientDataSet &debtList)
 {
+    if (!debtList.active())
+        return 0; // no list (a load that failed): nothing is marked
     ControlsDisabled frozen(debtList);
     int marked = 0;
     debtList.first();

@@ -459,6 +459,10 @@ private slots:
         QTest::keyClick(w.DBGrid1, Qt::Key_Space);
         QCOMPARE(m_messages->count(), 0);
         verifyTotals(QStringLiteral("NNNNNNN"));
+        w.BtnImprimirClick(); // nothing is marked, and the clerk is told so
+        QCOMPARE(m_messages->count(), 1);
+        QCOMPARE(m_messages->last().text,
+                 QStringLiteral("É necessário marcar os Lançamentos que constituirão o Boleto."));
 
         // A readable list afterwards is shown whole, in the server's order, marking on again.
         QVERIFY(w.showDebtList(debtListPacket(fixtureRows())));
