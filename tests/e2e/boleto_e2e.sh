@@ -10,7 +10,7 @@
 #      beside the executable is that installment's boleto and the desktop's "open" was asked
 #      for it.
 #   4. The server is killed and started again on its port; "Gerar Boleto" once more, in the
-#      same window, gives a second boleto.
+#      same window, brings the boleto again (the same request: the same live boleto).
 #
 # Usage: boleto_e2e.sh <quaro> <tavo-server>. Exit 77 (skipped) when a tool is missing.
 set -u
@@ -197,7 +197,7 @@ pdf="$app/quaro.pdf"
 # Checks the last boleto: opened, a sound PDF, of installment 10011/1 with its total, the
 # last of `count` requests the server stored.
 check_boleto() {
-    local count=$1
+    local count=$1 # boleto requests the server has stored
     [ "$(tail -n 1 "$work/opened.txt")" = "$pdf" ] || fail "opened '$(tail -n 1 "$work/opened.txt")', not '$pdf'"
     [ -s "$pdf" ] || fail "$pdf is missing or empty"
     if command -v qpdf >/dev/null 2>&1; then
@@ -219,7 +219,7 @@ check_boleto() {
     text=$(pdftotext -layout "$pdf" -)
     grep -qF "$TAXPAYER" <<<"$text" || fail "the boleto does not name $TAXPAYER"
     grep -qF "$total" <<<"$text" || fail "the boleto does not show the total $total"
-    echo "ok: boleto $count of installment $installment, total $total, written to $pdf and opened"
+    echo "ok: boleto of installment $installment, total $total, written to $pdf and opened"
 }
 check_boleto 1
 
@@ -233,5 +233,6 @@ rm -f "$pdf"
 gerar_boleto
 wait_for opened_count 2 || fail "Gerar Boleto after the server came back opened nothing"
 shown "$ERROR_BOX" && fail "Gerar Boleto after the server came back gave an error"
-check_boleto 2
+# The same request again while its boleto is live: the server answers with that boleto.
+check_boleto 1
 echo "PASS: -reverse, the broken row, F5, Space, and a boleto before and after a server restart"
