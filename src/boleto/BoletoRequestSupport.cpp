@@ -9,7 +9,7 @@ int companyCode(const QString &empresa)
     bool ok = false;
     const int code = empresa.toInt(&ok, 10);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(empresa));
+        throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(empresa));
     return code;
 }
 
