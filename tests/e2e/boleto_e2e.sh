@@ -114,18 +114,13 @@ STUB
 chmod +x "$work/bin/xdg-open"
 
 # A virtual display of our own on a free number.
-display=""
-for n in $(seq 90 160); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    if DISPLAY=":$n" wait_for xdpyinfo; then
-        pids+=("$xvfb_pid")
-        display=":$n"
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null
-done
+# Xvfb picks a free display number itself and writes it when it is ready, so tests that run
+# at the same time never share one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for test -s "$work/display"
+display=":$(head -n 1 "$work/display" 2>/dev/null)"
+[ "$display" != ":" ] || display=""
 [ -n "$display" ] || fail "no X display could be started"
 export DISPLAY=$display
 
