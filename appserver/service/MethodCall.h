@@ -26,12 +26,16 @@ public:
     const QString &peerAddress() const { return m_peer; }
     const ServerClock &clock() const { return m_clock; }
     Store &store(); // opened on first use, on the calling thread
+    // Whether the client has left while a request of its runs (false when nobody can tell).
+    bool peerGone() const { return m_peerGone && m_peerGone(); }
+    void setPeerGone(std::function<bool()> check) { m_peerGone = std::move(check); }
 
 private:
     const ServerConfig &m_config;
     QString m_peer;
     ServerClock m_clock;
     std::unique_ptr<Store> m_store;
+    std::function<bool()> m_peerGone;
 };
 
 // One execution of a server method: typed access to the input values by position and the

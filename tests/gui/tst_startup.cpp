@@ -3,6 +3,7 @@
 #include "ExeFolderOverride.h"
 #include "RecordingMessageBackend.h"
 #include "TavoServerProcess.h"
+#include "connection/AccessCode.h"
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "diagnostics/PackForm.h"
@@ -98,7 +99,7 @@ private slots:
         QCOMPARE(params,
                  (QStringList{QStringLiteral("DriverName=DataSnap"),
                               QStringLiteral("HostName=") + host, QStringLiteral("port=") + port,
-                              QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
+                              QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
     }
 
     void iniInTheWorkingDirectoryIsNotRead()
@@ -131,7 +132,7 @@ private slots:
                  (QStringList{QStringLiteral("DriverName=DataSnap"),
                               QStringLiteral("HostName=127.0.0.1"),
                               QStringLiteral("port=%1").arg(server.port()),
-                              QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
+                              QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
         QVERIFY(dm.ConServer.DBXConnection() != nullptr);
     }
 
