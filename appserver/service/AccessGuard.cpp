@@ -87,8 +87,8 @@ void AccessGuard::flushLog()
         if (it->unreported > 0 && now - it->lastLogged >= m_logIntervalMs)
             report(it.key(), *it, now);
         const bool quiet = now - it->lastTry > qMax<qint64>(m_maxWaitMs, m_logIntervalMs) * 2;
-        if (it->unreported == 0 && (quiet || (m_entries.size() > kMaxEntries &&
-                                              now >= it->blockedUntil)))
+        if (it->unreported == 0 &&
+            (quiet || (m_entries.size() > kMaxEntries && now >= it->blockedUntil)))
             it = m_entries.erase(it);
         else
             ++it;

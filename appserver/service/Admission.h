@@ -14,7 +14,8 @@ namespace tavo::server {
 class Admission
 {
 public:
-    Admission(int maxSessions, int maxPending) : m_maxSessions(maxSessions), m_maxPending(maxPending)
+    Admission(int maxSessions, int maxPending)
+        : m_maxSessions(maxSessions), m_maxPending(maxPending)
     {
     }
 

@@ -62,11 +62,15 @@ SessionReply Session::handleFrame(QByteArrayView payload, MemoryAllowance *allow
         Request request;
         try {
             request = decodeRequest(payload, allowance);
+            m_context.setAllowance(allowance);
         } catch (const WireError &e) {
             return errorReply(QStringLiteral("Requisição inválida: %1").arg(e.message()), true);
         }
-        return dispatch(request);
+        SessionReply reply = dispatch(request);
+        m_context.setAllowance(nullptr);
+        return reply;
     } catch (const std::bad_alloc &) {
+        m_context.setAllowance(nullptr);
         return errorReply(QStringLiteral("Servidor sem memória para esta requisição"), true);
     }
 }

@@ -1012,6 +1012,13 @@ QByteArray encodePacket(const DataPacket &packet)
     return finish(sb);
 }
 
+QJsonValue decodeJson(QByteArrayView json, MemoryAllowance *allowance)
+{
+    ParsedJson parsed(allowance);
+    parse(parsed, json);
+    return toQJson(parsed.doc, ReadContext{allowance});
+}
+
 DataPacket decodePacket(QByteArrayView json, MemoryAllowance *allowance)
 {
     ParsedJson parsed(allowance);

@@ -71,4 +71,7 @@ Response decodeResponse(QByteArrayView json, MemoryAllowance *allowance = nullpt
 QByteArray encodePacket(const DataPacket &packet);
 DataPacket decodePacket(QByteArrayView json, MemoryAllowance *allowance = nullptr);
 
+// Any JSON document (a text a method receives), with the same limits as messages.
+QJsonValue decodeJson(QByteArrayView json, MemoryAllowance *allowance = nullptr);
+
 } // namespace tavo
