@@ -148,7 +148,7 @@ private:
         throw Exception(QStringLiteral("Consulta recusada: um valor do resultado é grande "
                                        "demais (%1).")
                             .arg(detail));
-    if (primary == SQLITE_AUTH && detail.contains(QLatin1String("function")))
+    if (detail.contains(QLatin1String("not authorized to use function")))
         throw Exception(QStringLiteral("Consulta recusada: função não permitida em consultas "
                                        "livres (%1).")
                             .arg(detail));

@@ -693,8 +693,10 @@ QVariant readVariant(const JValue &obj, const ReadContext &ctx)
     const JValue &v = member(obj, "v");
     if (t == u"packet")
         return QVariant::fromValue(readPacket(v, ctx));
-    if (t == u"text" && v.IsString())
+    if (t == u"text" && v.IsString()) {
+        ctx.charge(2 * qint64(v.GetStringLength()));
         return toQString(v);
+    }
     if (t == u"int" && v.IsInt64()) {
         const qint64 n = v.GetInt64();
         if (n >= INT_MIN && n <= INT_MAX)
@@ -707,8 +709,11 @@ QVariant readVariant(const JValue &obj, const ReadContext &ctx)
         return v.GetBool();
     if (t == u"datetime" && v.IsNumber())
         return fromSerialDateTime(v.GetDouble());
-    if (t == u"bytes")
+    if (t == u"bytes") {
+        if (v.IsString())
+            ctx.charge(qint64(v.GetStringLength()));
         return readBase64(v);
+    }
     fail(QStringLiteral("Variante malformada (%1)").arg(t));
 }
 
@@ -773,6 +778,7 @@ WireValue readValue(const JValue &obj, const ReadContext &ctx)
     case ValueKind::String:
         if (!v.IsString())
             bad();
+        ctx.charge(2 * qint64(v.GetStringLength()));
         out.data = toQString(v);
         break;
     case ValueKind::Integer:
