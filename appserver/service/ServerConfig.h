@@ -16,7 +16,7 @@ struct ServerConfig
     QString dbFile = QStringLiteral("tavo.db");
     QString accessCode = QString::fromLatin1(kDefaultAccessCode);
     int maxSessions = 64;               // authenticated connections served at once
-    int maxPending = 32;                // connections that have not authenticated yet
+    int maxPending = 64;                // connections that have not authenticated yet
     int authTimeoutMs = 10 * 1000;      // time a new connection gets to authenticate
     int idleTimeoutMs = 10 * 60 * 1000; // a session silent this long is closed
     int frameTimeoutMs = 60 * 1000;     // a frame that starts must arrive whole within this

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <cstdio>
+#include <malloc.h>
 #include <optional>
 
 namespace tavo::server {
@@ -31,6 +32,10 @@ int runServer(int argc, char **argv)
 {
     // The boleto PDF is painted with QPdfWriter, which needs a GUI application; the server
     // has no display of its own.
+    // Large blocks (frames, documents, results) straight from the system and back to it when
+    // freed: glibc otherwise raises the threshold after the first large free and keeps such
+    // memory in each thread's arena, so the process would hold far more than its budget.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -85,8 +90,8 @@ int runServer(int argc, char **argv)
     QCommandLineOption maxPendingOpt(
         QStringLiteral("max-pending"),
         QStringLiteral("Conexões ainda não autenticadas ao mesmo tempo; quando cheias, a mais "
-                       "antiga é fechada (padrão 32)."),
-        QStringLiteral("N"), QStringLiteral("32"));
+                       "antiga é fechada (padrão 64)."),
+        QStringLiteral("N"), QStringLiteral("64"));
     QCommandLineOption authTimeoutOpt(
         QStringLiteral("auth-timeout"),
         QStringLiteral("Tempo para uma conexão nova se autenticar, em segundos (padrão 10)."),

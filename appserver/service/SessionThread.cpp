@@ -16,6 +16,11 @@ namespace tavo::server {
 
 namespace {
 
+// What a frame reserves of the budget, as a multiple of its payload: measured, a frame of
+// one large text takes 4 times its size and a few KiB while it is decoded (the payload, the
+// parser's copy, the document's, the UTF-16 text).
+constexpr qint64 kDecodeReserve = 5;
+
 // What Qt may hold of a connection's bytes beyond the frame being read.
 constexpr qint64 kSocketReadBuffer = 1024 * 1024;
 
@@ -83,9 +88,16 @@ private:
 // is known; a frame that does not get room within the frame time-out is refused.
 bool Connection::reserveFor(qsizetype payloadLength)
 {
-    // The payload, and a document at least as large as its text: most frames need no more.
-    const qint64 upFront = 2 * qint64(payloadLength);
-    const int waitMs = m_session.authenticated() ? remainingMs(m_frameDeadline) : 0;
+    // A frame of large texts needs no more, so once it gets its reservation it is decoded
+    // whole. A frame of many small values needs more and may then be refused, never waited
+    // for.
+    const qint64 upFront = kDecodeReserve * qint64(payloadLength);
+    // Waiting for room is bounded by the frame time-out, and before connect by the
+    // authentication deadline too: a desk's connect waits its turn behind large frames.
+    QDeadlineTimer until = m_frameDeadline;
+    if (!m_session.authenticated() && m_authDeadline < until)
+        until = m_authDeadline;
+    const int waitMs = remainingMs(until);
     if (!m_guards.frameMemory.take(upFront, waitMs))
         return refuse(QStringLiteral("Servidor ocupado: sem memória livre para uma mensagem de "
                                      "%1 bytes; tente de novo")

@@ -139,8 +139,10 @@ Outcome exchange(quint16 port, const QList<QByteArray> &frames, int answerTimeou
     for (const QByteArray &frame : frames) {
         QElapsedTimer t;
         t.start();
-        for (qsizetype sent = 0; sent < frame.size() && s.state() == QAbstractSocket::ConnectedState;) {
-            const qint64 n = s.write(frame.constData() + sent, qMin<qsizetype>(frame.size() - sent, 1 << 20));
+        for (qsizetype sent = 0;
+             sent < frame.size() && s.state() == QAbstractSocket::ConnectedState;) {
+            const qint64 n =
+                s.write(frame.constData() + sent, qMin<qsizetype>(frame.size() - sent, 1 << 20));
             if (n <= 0)
                 break;
             sent += n;
@@ -243,12 +245,10 @@ public:
             if (request.op == Request::Op::Prepare) {
                 r.handle = 1;
                 r.params = {{QStringLiteral("vSQL"), ValueKind::String, ParamDirection::In},
-                            {QStringLiteral("Result"), ValueKind::Variant,
-                             ParamDirection::Return}};
+                            {QStringLiteral("Result"), ValueKind::Variant, ParamDirection::Return}};
             }
-            const QByteArray frame = request.op == Request::Op::Execute
-                                         ? m_answer
-                                         : encodeFrame(encodeResponse(r));
+            const QByteArray frame =
+                request.op == Request::Op::Execute ? m_answer : encodeFrame(encodeResponse(r));
             for (qsizetype sent = 0; sent < frame.size();) {
                 const qint64 n = socket->write(frame.constData() + sent,
                                                qMin<qsizetype>(frame.size() - sent, 1 << 20));
@@ -318,8 +318,7 @@ private slots:
             << QList<QByteArray>{header(64 * kMiB) + "{"} << "excede o limite";
         QTest::newRow("frame at the cap after connect, all small values")
             << QList<QByteArray>{connect, prepareFrame("_GeraDataSetJson"),
-                                 executeFrame("jsonarray", zerosArray(64 * kMiB - 200),
-                                              "variant")}
+                                 executeFrame("jsonarray", zerosArray(64 * kMiB - 200), "variant")}
             << "memória livre";
         QTest::newRow("free query that never ends")
             << QList<QByteArray>{connect, prepareFrame("_Consultas"),
@@ -339,16 +338,18 @@ private slots:
             << "Consulta recusada: o resultado passa de";
         QTest::newRow("free query building one huge value")
             << QList<QByteArray>{connect, prepareFrame("_Consultas"),
-                                 executeFrame("string",
-                                              stringJson("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
-                                                         "SELECT x + 1 FROM c LIMIT 100000) SELECT "
-                                                         "group_concat(printf('%.1000c', 'y')) "
-                                                         "FROM c"),
-                                              "variant")}
+                                 executeFrame(
+                                     "string",
+                                     stringJson("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                                "SELECT x + 1 FROM c LIMIT 100000) SELECT "
+                                                "group_concat(printf('%.1000c', 'y')) "
+                                                "FROM c"),
+                                     "variant")}
             << "grande demais";
         QTest::newRow("free query calling a function that answers a pointer")
             << QList<QByteArray>{connect, prepareFrame("_Consultas"),
-                                 executeFrame("string", stringJson("SELECT fts3_tokenizer('simple')"),
+                                 executeFrame("string",
+                                              stringJson("SELECT fts3_tokenizer('simple')"),
                                               "variant")}
             << "função não permitida";
         QTest::newRow("JSON text with 8,000 distinct keys")
@@ -378,15 +379,14 @@ private slots:
     {
         // Several desks send a frame at the cap at once: they wait for the budget in turn,
         // none is lost, and the server's memory stays within its bound.
-        const QByteArray big = executeFrame(
-            "string", stringJson(QByteArray(64 * kMiB - 200, 'x')), "variant");
+        const QByteArray big =
+            executeFrame("string", stringJson(QByteArray(64 * kMiB - 200, 'x')), "variant");
         QList<QThread *> senders;
         QAtomicInt answered = 0;
         for (int i = 0; i < 4; ++i)
             senders << QThread::create([&]() {
-                const Outcome out = exchange(m_server.port(),
-                                             {connectFrame(), prepareFrame("_Consultas"), big},
-                                             60000);
+                const Outcome out = exchange(
+                    m_server.port(), {connectFrame(), prepareFrame("_Consultas"), big}, 60000);
                 if (!out.error.isEmpty())
                     answered.ref();
             });
@@ -435,8 +435,9 @@ private slots:
     {
         // One session slot: the next desk gets in only once the runaway query has stopped.
         test::TavoServerProcess server;
-        QVERIFY(server.start(QString(), {QStringLiteral("--max-sessions"), QStringLiteral("1"),
-                                         QStringLiteral("--query-timeout"), QStringLiteral("600")}));
+        QVERIFY(
+            server.start(QString(), {QStringLiteral("--max-sessions"), QStringLiteral("1"),
+                                     QStringLiteral("--query-timeout"), QStringLiteral("600")}));
         {
             QTcpSocket s;
             s.connectToHost(QStringLiteral("127.0.0.1"), server.port());
@@ -479,11 +480,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("errorContains");
-        QTest::newRow("deep JSON array") << answerWith("jsonarray", nested(110000))
-                                         << "aninhado além de 64 níveis";
+        QTest::newRow("deep JSON array")
+            << answerWith("jsonarray", nested(110000)) << "aninhado além de 64 níveis";
         QTest::newRow("packet declaring 1,000 fields and 300,000 empty rows")
             << answerWith("dataset", emptyRowsPacket(1000, 300000)) << "não tem 1000 valores";
-        QTest::newRow("frame over the cap") << header(64 * kMiB + 1) + "{" << "excede o limite";
+        QTest::newRow("frame over the cap") << header(64 * kMiB + 1) + "{"
+                                            << "excede o limite";
         QTest::newRow("frame at the cap, all small values")
             << answerWith("jsonarray", zerosArray(64 * kMiB - 200)) << "memória livre";
     }

@@ -122,11 +122,15 @@ using Pool = rapidjson::MemoryPoolAllocator<CountingAllocator>;
 using Document = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, CountingAllocator>;
 using JValue = rapidjson::GenericValue<rapidjson::UTF8<>, Pool>;
 
+// Chunks of the document's pool: small enough for the smallest message, large enough that
+// a large document's chunks go back to the system when it is freed.
+constexpr size_t kPoolChunk = 256 * 1024;
+
 // A parsed message and the heap it lives on.
 struct ParsedJson
 {
     explicit ParsedJson(MemoryAllowance *allowance)
-        : allocator(allowance), pool(64 * 1024, &allocator), doc(&pool, 1024, &allocator)
+        : allocator(allowance), pool(kPoolChunk, &allocator), doc(&pool, 1024, &allocator)
     {
     }
     CountingAllocator allocator;
