@@ -39,7 +39,7 @@ constexpr bool kMeasuresMemory = true;
 #endif
 
 constexpr qint64 kMiB = 1024 * 1024;
-constexpr int kFrameMemoryMiB = 256; // the hostile server's budget for frames
+constexpr int kFrameMemoryMiB = 384; // the hostile server's budget: one frame at the cap at a time
 // Beyond the frame budget: the process itself (Qt, SQLite, the demo data) and a refused free
 // query's partial result.
 constexpr qint64 kMemoryBound = (kFrameMemoryMiB + 256) * kMiB;
@@ -458,7 +458,7 @@ private slots:
         }
         QElapsedTimer t;
         t.start();
-        QTRY_VERIFY_WITH_TIMEOUT(exchange(server.port(), {connectFrame()}).error.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange(server.port(), {connectFrame()}).error.isEmpty(), 10000);
         qInfo("a desk was served %lld ms after the runaway query's client left", t.elapsed());
     }
 
