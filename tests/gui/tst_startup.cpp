@@ -102,6 +102,23 @@ private slots:
                               QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
     }
 
+    void accessCodeFromIni()
+    {
+        // The operator's code when quaro.ini names one; blank or absent: the built-in one.
+        const QList<std::pair<QByteArray, QString>> cases{
+            {"[TAVO]\nCodigoAcesso= OUTRO-123 \n", QStringLiteral("OUTRO-123")},
+            {"[TAVO]\nCodigoAcesso=\n", QString::fromLatin1(kAccessCode)},
+            {"[QUARO]\nCodigoAcesso=OUTRO\n", QString::fromLatin1(kAccessCode)},
+        };
+        for (const auto &[ini, code] : cases) {
+            QTemporaryDir dir;
+            writeIni(dir.path(), ini);
+            const QStringList params =
+                connectionParams(readServerAddress(dir.filePath(QStringLiteral("quaro.ini"))));
+            QCOMPARE(params.last(), QStringLiteral("DSAutentica=") + code);
+        }
+    }
+
     void iniInTheWorkingDirectoryIsNotRead()
     {
         QTemporaryDir exe, cwd;
