@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace tavo::server {
@@ -142,9 +144,16 @@ QJsonArray packetToJsonRows(const DataPacket &packet)
 {
     QJsonArray rows;
     const FieldDefs &fields = packet.fields();
+    // A JSON object keeps its members in name order: inserting them in that order appends
+    // each one, where the fields' own order would make every row quadratic in the fields.
+    // Equal names keep their order, so the last one still wins.
+    std::vector<int> byName(size_t(fields.size()));
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](int a, int b) { return fields[a].name < fields[b].name; });
     for (int r = 0; r < packet.rowCount(); ++r) {
         QJsonObject row;
-        for (int c = 0; c < fields.size(); ++c)
+        for (const int c : byName)
             row.insert(fields[c].name, jsonOf(packet.value(r, c), fields[c].type));
         rows.append(row);
     }
