@@ -6,8 +6,8 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <vector>
