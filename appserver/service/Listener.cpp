@@ -5,11 +5,11 @@
 namespace tavo::server {
 
 Listener::Listener(const ServerConfig &config, QObject *parent)
-    : QTcpServer(parent), m_config(config), m_guards(config)
+    : QTcpServer(parent), m_config(config), m_guards(std::make_shared<ServerGuards>(config))
 {
     setMaxPendingConnections(m_config.maxSessions + m_config.maxPending);
     m_logTimer.setInterval(qMax(1000, m_config.authLogIntervalMs / 4));
-    connect(&m_logTimer, &QTimer::timeout, this, [this]() { m_guards.access.flushLog(); });
+    connect(&m_logTimer, &QTimer::timeout, this, [this]() { m_guards->access.flushLog(); });
     m_logTimer.start();
 }
 
@@ -24,7 +24,7 @@ Listener::~Listener()
 
 void Listener::incomingConnection(qintptr socketDescriptor)
 {
-    const quint64 ticket = m_guards.admission.admit(socketDescriptor);
+    const quint64 ticket = m_guards->admission.admit(socketDescriptor);
     auto *thread = new SessionThread(socketDescriptor, m_config, m_guards, ticket, this);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();

@@ -5,6 +5,7 @@
 
 #include <QTcpServer>
 #include <QTimer>
+#include <memory>
 
 namespace tavo::server {
 
@@ -17,14 +18,15 @@ class Listener : public QTcpServer
 public:
     explicit Listener(const ServerConfig &config, QObject *parent = nullptr);
     ~Listener() override;
-    int activeSessions() const { return m_guards.admission.sessions(); }
+    int activeSessions() const { return m_guards->admission.sessions(); }
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
     const ServerConfig &m_config;
-    ServerGuards m_guards;
+    std::shared_ptr<ServerGuards> m_guards; // shared with the session threads, which may
+                                            // outlive the listener at shutdown
     QTimer m_logTimer;
 };
 

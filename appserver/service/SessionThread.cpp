@@ -165,9 +165,9 @@ void Connection::serve()
 } // namespace
 
 SessionThread::SessionThread(qintptr socketDescriptor, const ServerConfig &config,
-                             ServerGuards &guards, quint64 ticket, QObject *parent)
-    : QThread(parent), m_descriptor(socketDescriptor), m_config(config), m_guards(guards),
-      m_ticket(ticket)
+                             std::shared_ptr<ServerGuards> guards, quint64 ticket, QObject *parent)
+    : QThread(parent), m_descriptor(socketDescriptor), m_config(config),
+      m_guards(std::move(guards)), m_ticket(ticket)
 {
 }
 
@@ -175,14 +175,14 @@ void SessionThread::run()
 {
     QTcpSocket socket;
     if (!socket.setSocketDescriptor(m_descriptor)) {
-        m_guards.admission.leave(m_ticket, false);
+        m_guards->admission.leave(m_ticket, false);
         return;
     }
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket.setReadBufferSize(kSocketReadBuffer);
     bool authenticated = false;
     {
-        Connection connection(socket, m_config, m_guards, m_ticket);
+        Connection connection(socket, m_config, *m_guards, m_ticket);
         try {
             connection.serve();
         } catch (const std::bad_alloc &) {
@@ -191,7 +191,7 @@ void SessionThread::run()
         authenticated = connection.authenticated();
     }
     // Leave the admission before the descriptor closes: it may shut pending ones down.
-    m_guards.admission.leave(m_ticket, authenticated);
+    m_guards->admission.leave(m_ticket, authenticated);
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(1000);

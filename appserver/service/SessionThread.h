@@ -3,6 +3,7 @@
 #include "service/ServerConfig.h"
 
 #include <QThread>
+#include <memory>
 
 namespace tavo::server {
 
@@ -14,8 +15,8 @@ class SessionThread : public QThread
 {
     Q_OBJECT
 public:
-    SessionThread(qintptr socketDescriptor, const ServerConfig &config, ServerGuards &guards,
-                  quint64 ticket, QObject *parent = nullptr);
+    SessionThread(qintptr socketDescriptor, const ServerConfig &config,
+                  std::shared_ptr<ServerGuards> guards, quint64 ticket, QObject *parent = nullptr);
 
 protected:
     void run() override;
@@ -23,7 +24,7 @@ protected:
 private:
     qintptr m_descriptor;
     const ServerConfig &m_config;
-    ServerGuards &m_guards;
+    std::shared_ptr<ServerGuards> m_guards;
     quint64 m_ticket;
 };
 
