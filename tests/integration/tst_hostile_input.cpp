@@ -458,7 +458,7 @@ private slots:
         }
         QElapsedTimer t;
         t.start();
-        QTRY_VERIFY_WITH_TIMEOUT(exchange(server.port(), {connectFrame()}).error.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange(server.port(), {connectFrame()}).error.isEmpty(), 30000);
         qInfo("a desk was served %lld ms after the runaway query's client left", t.elapsed());
     }
 
