@@ -13,8 +13,8 @@ using namespace tavo;
 
 namespace {
 server::ServerConfig *config = nullptr;
-const QByteArray kConnect =
-    "{\"op\":\"connect\",\"params\":[[\"DSAutentica\",\"61961801IZVYKDSQ\"]]}";
+const QByteArray kConnect = "{\"op\":\"connect\",\"params\":[[\"DSAutentica\",\"" +
+                            QByteArray(server::kDefaultAccessCode) + "\"]]}";
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)

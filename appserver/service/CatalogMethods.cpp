@@ -4,6 +4,8 @@
 #include "shared/common/Exceptions.h"
 #include "store/Store.h"
 
+#include "shared/wire/Messages.h"
+
 #include <QJsonDocument>
 
 namespace tavo::server {
@@ -32,17 +34,17 @@ void registerCatalogMethods(const AddHandler &add)
         call.setResult(packetValue(jsonRowsToPacket(call.jsonArray(0))));
     });
     addForEveryClass(add, "_GeraDataSetJsonString", [](MethodCall &call) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(call.string(0).toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw Exception(QStringLiteral("%1: JSON inválido na posição %2: %3")
-                                .arg(call.method().methodName)
-                                .arg(error.offset)
-                                .arg(error.errorString()));
+        // Read with the codec of messages: the same nesting limit and memory budget.
+        QJsonValue doc;
+        try {
+            doc = decodeJson(call.string(0).toUtf8(), call.session().allowance());
+        } catch (const WireError &e) {
+            throw Exception(QStringLiteral("%1: %2").arg(call.method().methodName, e.message()));
+        }
         if (!doc.isArray())
             throw Exception(QStringLiteral("%1: o texto deve ser um array JSON de objetos")
                                 .arg(call.method().methodName));
-        call.setResult(packetValue(jsonRowsToPacket(doc.array())));
+        call.setResult(packetValue(jsonRowsToPacket(doc.toArray())));
     });
 }
 

@@ -19,7 +19,13 @@ void registerFinanceMethods(const AddHandler &add)
                                                   call.session().clock().now(), checkPrintable));
     });
     addForEveryClass(add, "_Consultas", [](MethodCall &call) {
-        call.setResult(packetValue(call.store().consultas(call.string(0))));
+        const ServerConfig &config = call.session().config();
+        QueryLimits limits;
+        limits.timeoutMs = config.queryTimeoutMs;
+        limits.maxRows = config.queryMaxRows;
+        limits.maxBytes = config.queryMaxBytes;
+        limits.cancelled = [&call]() { return call.session().peerGone(); };
+        call.setResult(packetValue(call.store().consultas(call.string(0), limits)));
     });
     addForEveryClass(add, "_CarregaEmpresa", [](MethodCall &call) {
         call.setResult(packetValue(call.store().carregaEmpresa(call.string(0))));

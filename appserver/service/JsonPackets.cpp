@@ -3,10 +3,14 @@
 #include "shared/common/Exceptions.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace tavo::server {
 
@@ -70,39 +74,47 @@ QString textOf(const QJsonValue &v)
     }
 }
 
-// The field kind that holds every value of one member.
-FieldDef inferField(const QString &name, const QList<QJsonValue> &values)
+// What the values of one member have in common, gathered one value at a time.
+struct MemberSummary
 {
-    bool allBool = true, allInt = true, allNumber = true, allDate = true, allDateTime = true;
     bool any = false;
+    bool allBool = true, allInt = true, allNumber = true, allDate = true, allDateTime = true;
     int longest = 0;
-    for (const QJsonValue &v : values) {
+
+    void add(const QJsonValue &v)
+    {
         if (v.isNull() || v.isUndefined())
-            continue;
+            return;
         any = true;
         allBool &= v.isBool();
         allNumber &= v.isDouble();
         allInt &= v.isDouble() && isInt32(v.toDouble());
-        allDate &= v.isString() && isIsoDate(v.toString());
-        allDateTime &= v.isString() && isIsoDateTime(v.toString());
+        const bool text = v.isString();
+        allDate &= text && isIsoDate(v.toString());
+        allDateTime &= text && isIsoDateTime(v.toString());
         longest = qMax(longest, int(textOf(v).size()));
     }
+};
+
+// The field kind that holds every value of one member.
+FieldDef inferField(const QString &name, const MemberSummary &s)
+{
     FieldType type = FieldType::String;
-    if (any) {
-        if (allBool)
+    if (s.any) {
+        if (s.allBool)
             type = FieldType::Boolean;
-        else if (allInt)
+        else if (s.allInt)
             type = FieldType::Integer;
-        else if (allNumber)
+        else if (s.allNumber)
             type = FieldType::Float;
-        else if (allDate)
+        else if (s.allDate)
             type = FieldType::Date;
-        else if (allDateTime)
+        else if (s.allDateTime)
             type = FieldType::DateTime;
-        else if (longest > 255)
+        else if (s.longest > 255)
             type = FieldType::Memo;
     }
-    const int size = type == FieldType::String ? qMax(1, longest) : 0;
+    const int size = type == FieldType::String ? qMax(1, s.longest) : 0;
     return FieldDef{name, type, size, false};
 }
 
@@ -132,9 +144,16 @@ QJsonArray packetToJsonRows(const DataPacket &packet)
 {
     QJsonArray rows;
     const FieldDefs &fields = packet.fields();
+    // A JSON object keeps its members in name order: inserting them in that order appends
+    // each one, where the fields' own order would make every row quadratic in the fields.
+    // Equal names keep their order, so the last one still wins.
+    std::vector<int> byName(size_t(fields.size()));
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](int a, int b) { return fields[a].name < fields[b].name; });
     for (int r = 0; r < packet.rowCount(); ++r) {
         QJsonObject row;
-        for (int c = 0; c < fields.size(); ++c)
+        for (const int c : byName)
             row.insert(fields[c].name, jsonOf(packet.value(r, c), fields[c].type));
         rows.append(row);
     }
@@ -143,30 +162,47 @@ QJsonArray packetToJsonRows(const DataPacket &packet)
 
 DataPacket jsonRowsToPacket(const QJsonArray &rows)
 {
+    // One pass over every member to name and type the fields, one more to fill the rows:
+    // the work follows the members given, not fields times rows.
+    QHash<QString, int> fieldOf;
     QStringList names;
-    QList<QJsonObject> objects;
-    objects.reserve(rows.size());
+    std::vector<MemberSummary> summaries;
+    qint64 members = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!rows[i].isObject())
             throw Exception(QStringLiteral("O elemento %1 do array JSON não é um objeto").arg(i));
-        objects.append(rows[i].toObject());
-        for (auto it = objects.last().constBegin(); it != objects.last().constEnd(); ++it)
-            if (!names.contains(it.key()))
+        const QJsonObject o = rows[i].toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            auto at = fieldOf.constFind(it.key());
+            if (at == fieldOf.constEnd()) {
+                at = fieldOf.insert(it.key(), int(names.size()));
                 names.append(it.key());
+                summaries.emplace_back();
+            }
+            summaries[size_t(*at)].add(it.value());
+            ++members;
+        }
     }
+    // The packet is dense: objects that each bring members of their own would make it
+    // fields times rows, far beyond what was sent.
+    const qint64 cells = qint64(names.size()) * rows.size();
+    if (cells > kMaxCellsPerMember * members + kFreeCells)
+        throw Exception(QStringLiteral("Os objetos do array JSON têm membros diferentes demais "
+                                       "entre si (%1 campos em %2 objetos) para formar uma "
+                                       "tabela")
+                            .arg(names.size())
+                            .arg(rows.size()));
     FieldDefs fields;
-    for (const QString &name : names) {
-        QList<QJsonValue> values;
-        for (const QJsonObject &o : objects)
-            values.append(o.value(name));
-        fields.append(inferField(name, values));
-    }
+    for (qsizetype c = 0; c < names.size(); ++c)
+        fields.append(inferField(names[c], summaries[size_t(c)]));
     DataPacket packet(fields);
-    packet.reserve(int(objects.size()));
-    for (const QJsonObject &o : objects) {
-        const int row = packet.appendRow();
-        for (int c = 0; c < fields.size(); ++c)
-            packet.setValue(row, c, valueFor(o.value(fields[c].name), fields[c].type));
+    packet.resize(int(rows.size()));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QJsonObject o = rows[r].toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            const int c = fieldOf.value(it.key());
+            packet.setValue(int(r), c, valueFor(it.value(), fields[c].type));
+        }
     }
     return packet;
 }

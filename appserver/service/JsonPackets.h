@@ -16,7 +16,12 @@ QJsonArray packetToJsonRows(const DataPacket &packet);
 // its values: all booleans Boolean; all whole numbers
 // within 32 bits Integer; other numbers Float; all "yyyy-MM-dd" Date; all ISO date-times
 // DateTime; anything else text (objects and arrays as their compact JSON). A member missing
-// from a row is null there. Throws tavo::Exception naming the element that is not an object.
+// from a row is null there. Throws tavo::Exception naming the element that is not an object,
+// and when the table would hold far more cells than members were given (objects that each
+// bring members of their own): more than kMaxCellsPerMember per member beyond kFreeCells.
+// Linear in the members given.
+inline constexpr qint64 kMaxCellsPerMember = 16;
+inline constexpr qint64 kFreeCells = 1000000;
 DataPacket jsonRowsToPacket(const QJsonArray &rows);
 
 } // namespace tavo::server

@@ -5,9 +5,12 @@
 namespace tavo::server {
 
 Listener::Listener(const ServerConfig &config, QObject *parent)
-    : QTcpServer(parent), m_config(config)
+    : QTcpServer(parent), m_config(config), m_guards(std::make_shared<ServerGuards>(config))
 {
-    setMaxPendingConnections(m_config.maxSessions);
+    setMaxPendingConnections(m_config.maxSessions + m_config.maxPending);
+    m_logTimer.setInterval(qMax(1000, m_config.authLogIntervalMs / 4));
+    connect(&m_logTimer, &QTimer::timeout, this, [this]() { m_guards->access.flushLog(); });
+    m_logTimer.start();
 }
 
 Listener::~Listener()
@@ -21,16 +24,9 @@ Listener::~Listener()
 
 void Listener::incomingConnection(qintptr socketDescriptor)
 {
-    if (m_active.loadRelaxed() >= m_config.maxSessions) {
-        refuseConnection(socketDescriptor, QStringLiteral("Servidor ocupado: conexões demais"));
-        return;
-    }
-    m_active.ref();
-    auto *thread = new SessionThread(socketDescriptor, m_config, this);
-    connect(thread, &QThread::finished, this, [this, thread]() {
-        m_active.deref();
-        thread->deleteLater();
-    });
+    const quint64 ticket = m_guards->admission.admit(socketDescriptor);
+    auto *thread = new SessionThread(socketDescriptor, m_config, m_guards, ticket, this);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
 

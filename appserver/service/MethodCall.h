@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace tavo {
+class MemoryAllowance;
+}
+
 namespace tavo::server {
 
 class Store;
@@ -26,12 +30,20 @@ public:
     const QString &peerAddress() const { return m_peer; }
     const ServerClock &clock() const { return m_clock; }
     Store &store(); // opened on first use, on the calling thread
+    // Whether the client has left while a request of its runs (false when nobody can tell).
+    bool peerGone() const { return m_peerGone && m_peerGone(); }
+    void setPeerGone(std::function<bool()> check) { m_peerGone = std::move(check); }
+    // What the request being served may still take from the server's memory budget.
+    MemoryAllowance *allowance() const { return m_allowance; }
+    void setAllowance(MemoryAllowance *allowance) { m_allowance = allowance; }
 
 private:
     const ServerConfig &m_config;
     QString m_peer;
     ServerClock m_clock;
     std::unique_ptr<Store> m_store;
+    std::function<bool()> m_peerGone;
+    MemoryAllowance *m_allowance = nullptr;
 };
 
 // One execution of a server method: typed access to the input values by position and the

@@ -12,13 +12,30 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <cstdio>
+#include <malloc.h>
+#include <optional>
 
 namespace tavo::server {
+
+std::optional<QString> readAccessCode(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString code = QString::fromUtf8(f.readLine(4096)).trimmed();
+    if (code.isEmpty())
+        return std::nullopt;
+    return code;
+}
 
 int runServer(int argc, char **argv)
 {
     // The boleto PDF is painted with QPdfWriter, which needs a GUI application; the server
     // has no display of its own.
+    // Large blocks (frames, documents, results) straight from the system and back to it when
+    // freed: glibc otherwise raises the threshold after the first large free and keeps such
+    // memory in each thread's arena, so the process would hold far more than its budget.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -65,8 +82,46 @@ int runServer(int argc, char **argv)
         QStringLiteral("Fixa o dia do relógio do servidor (aaaa-mm-dd), para testes; a hora "
                        "segue o relógio da máquina."),
         QStringLiteral("DATE"));
+    QCommandLineOption codeFileOpt(
+        QStringLiteral("access-code-file"),
+        QStringLiteral("Lê o código de acesso aceito (DSAutentica) da primeira linha deste "
+                       "arquivo (padrão: o código embutido no cliente)."),
+        QStringLiteral("FILE"));
+    QCommandLineOption maxPendingOpt(
+        QStringLiteral("max-pending"),
+        QStringLiteral("Conexões ainda não autenticadas ao mesmo tempo; quando cheias, a mais "
+                       "antiga é fechada (padrão 64)."),
+        QStringLiteral("N"), QStringLiteral("64"));
+    QCommandLineOption authTimeoutOpt(
+        QStringLiteral("auth-timeout"),
+        QStringLiteral("Tempo para uma conexão nova se autenticar, em segundos (padrão 10)."),
+        QStringLiteral("S"), QStringLiteral("10"));
+    QCommandLineOption authWaitOpt(
+        QStringLiteral("auth-max-wait"),
+        QStringLiteral("Espera máxima imposta a um endereço após códigos de acesso errados, em "
+                       "segundos (padrão 30)."),
+        QStringLiteral("S"), QStringLiteral("30"));
+    QCommandLineOption frameMemoryOpt(
+        QStringLiteral("max-frame-memory"),
+        QStringLiteral("Memória para mensagens em recepção e decodificação, somadas todas as "
+                       "conexões, em MiB (padrão 512)."),
+        QStringLiteral("MIB"), QStringLiteral("512"));
+    QCommandLineOption queryTimeoutOpt(
+        QStringLiteral("query-timeout"),
+        QStringLiteral("Tempo máximo de uma consulta livre (_Consultas), em segundos "
+                       "(padrão 10)."),
+        QStringLiteral("S"), QStringLiteral("10"));
+    QCommandLineOption queryRowsOpt(
+        QStringLiteral("query-max-rows"),
+        QStringLiteral("Linhas que uma consulta livre pode devolver (padrão 100000)."),
+        QStringLiteral("N"), QStringLiteral("100000"));
+    QCommandLineOption queryBytesOpt(
+        QStringLiteral("query-max-bytes"),
+        QStringLiteral("Dados que uma consulta livre pode devolver, em MiB (padrão 32)."),
+        QStringLiteral("MIB"), QStringLiteral("32"));
     parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt,
-                       backupOpt, todayOpt});
+                       codeFileOpt, maxPendingOpt, authTimeoutOpt, authWaitOpt, frameMemoryOpt,
+                       queryTimeoutOpt, queryRowsOpt, queryBytesOpt, backupOpt, todayOpt});
     parser.process(app);
 
     if (parser.isSet(backupOpt)) {
@@ -101,6 +156,23 @@ int runServer(int argc, char **argv)
                     qPrintable(parser.value(todayOpt)));
             return 2;
         }
+    }
+    config.maxPending = qMax(1, parser.value(maxPendingOpt).toInt());
+    config.authTimeoutMs = qMax(1, parser.value(authTimeoutOpt).toInt()) * 1000;
+    config.authMaxWaitMs = qMax(1, parser.value(authWaitOpt).toInt()) * 1000;
+    config.maxFrameMemory = qMax(1LL, parser.value(frameMemoryOpt).toLongLong()) * 1024 * 1024;
+    config.queryTimeoutMs = qMax(1, parser.value(queryTimeoutOpt).toInt()) * 1000;
+    config.queryMaxRows = qMax(1, parser.value(queryRowsOpt).toInt());
+    config.queryMaxBytes = qMax(1LL, parser.value(queryBytesOpt).toLongLong()) * 1024 * 1024;
+    if (parser.isSet(codeFileOpt)) {
+        const std::optional<QString> code = readAccessCode(parser.value(codeFileOpt));
+        if (!code) {
+            fprintf(stderr,
+                    "tavo-server: o arquivo %s não tem um código de acesso na primeira linha\n",
+                    qPrintable(parser.value(codeFileOpt)));
+            return 2;
+        }
+        config.accessCode = *code;
     }
 
     try {

@@ -1,9 +1,11 @@
 #include "Session.h"
 
+#include "service/ServerGuards.h"
 #include "shared/common/Exceptions.h"
 #include "shared/wire/Messages.h"
 
 #include <QDebug>
+#include <new>
 
 namespace tavo::server {
 
@@ -45,19 +47,36 @@ QString checkValues(const MethodInfo &method, const QList<WireValue> &values)
 
 } // namespace
 
-Session::Session(const ServerConfig &config, QString peerAddress)
-    : m_config(config), m_context(config, std::move(peerAddress))
+Session::Session(const ServerConfig &config, QString peerAddress, ServerGuards *guards,
+                 quint64 ticket)
+    : m_config(config), m_guards(guards), m_ticket(ticket),
+      m_context(config, std::move(peerAddress))
 {
 }
 
-SessionReply Session::handleFrame(QByteArrayView payload)
+SessionReply Session::handleFrame(QByteArrayView payload, MemoryAllowance *allowance)
 {
-    Request request;
+    // Memory running out while serving one request ends that session with an answer, never
+    // the process.
     try {
-        request = decodeRequest(payload);
-    } catch (const WireError &e) {
-        return errorReply(QStringLiteral("Requisição inválida: %1").arg(e.message()), true);
+        Request request;
+        try {
+            request = decodeRequest(payload, allowance);
+            m_context.setAllowance(allowance);
+        } catch (const WireError &e) {
+            return errorReply(QStringLiteral("Requisição inválida: %1").arg(e.message()), true);
+        }
+        SessionReply reply = dispatch(request);
+        m_context.setAllowance(nullptr);
+        return reply;
+    } catch (const std::bad_alloc &) {
+        m_context.setAllowance(nullptr);
+        return errorReply(QStringLiteral("Servidor sem memória para esta requisição"), true);
     }
+}
+
+SessionReply Session::dispatch(Request &request)
+{
     if (!m_authenticated && request.op != Request::Op::Connect)
         return errorReply(QStringLiteral("Conexão não autenticada"), true);
     switch (request.op) {
@@ -77,6 +96,13 @@ SessionReply Session::connect(const Request &request)
 {
     if (m_authenticated)
         return errorReply(QStringLiteral("Conexão já autenticada"), false);
+    const QString &peer = m_context.peerAddress();
+    qint64 waitMs = 0;
+    if (m_guards && !m_guards->access.mayTry(peer, &waitMs))
+        return errorReply(QStringLiteral("Tentativas de acesso demais deste endereço; tente de "
+                                         "novo em %1 s")
+                              .arg((waitMs + 999) / 1000),
+                          true);
     QString code;
     bool found = false;
     for (const auto &p : request.connectParams)
@@ -85,9 +111,16 @@ SessionReply Session::connect(const Request &request)
             found = true;
         }
     if (!found || code != m_config.accessCode) {
-        qWarning().noquote() << "tavo-server: código de acesso recusado de"
-                             << m_context.peerAddress();
+        if (m_guards)
+            m_guards->access.failed(peer);
+        else
+            qWarning().noquote() << "tavo-server: código de acesso recusado de" << peer;
         return errorReply(QStringLiteral("Código de acesso inválido"), true);
+    }
+    if (m_guards) {
+        m_guards->access.succeeded(peer);
+        if (!m_guards->admission.authenticate(m_ticket))
+            return errorReply(QStringLiteral("Servidor ocupado: conexões demais"), true);
     }
     m_authenticated = true;
     return okReply(Response{});

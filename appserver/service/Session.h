@@ -9,7 +9,13 @@
 #include <QHash>
 #include <QString>
 
+namespace tavo {
+class MemoryAllowance;
+}
+
 namespace tavo::server {
+
+struct ServerGuards;
 
 struct SessionReply
 {
@@ -22,10 +28,14 @@ struct SessionReply
 class Session
 {
 public:
-    Session(const ServerConfig &config, QString peerAddress);
+    // Without guards (a session fed frames directly) the access code is checked alone.
+    Session(const ServerConfig &config, QString peerAddress, ServerGuards *guards = nullptr,
+            quint64 ticket = 0);
 
-    SessionReply handleFrame(QByteArrayView payload);
+    // `allowance` bounds what decoding the frame may take from the server's budget.
+    SessionReply handleFrame(QByteArrayView payload, MemoryAllowance *allowance = nullptr);
     bool authenticated() const { return m_authenticated; }
+    SessionContext &context() { return m_context; }
 
 private:
     SessionReply connect(const Request &request);
@@ -33,7 +43,11 @@ private:
     SessionReply execute(Request &request);
     SessionReply closeHandle(const Request &request);
 
+    SessionReply dispatch(Request &request);
+
     const ServerConfig &m_config;
+    ServerGuards *m_guards;
+    quint64 m_ticket;
     SessionContext m_context;
     bool m_authenticated = false;
     QHash<qint64, const MethodInfo *> m_handles;

@@ -1,14 +1,28 @@
 #include "SessionThread.h"
 
+#include "service/ServerGuards.h"
 #include "service/Session.h"
 #include "shared/wire/Frame.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QtEndian>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <sys/socket.h>
 
 namespace tavo::server {
 
 namespace {
+
+// What a frame reserves of the budget, as a multiple of its payload: measured, a frame of
+// one large text takes 4 times its size and a few KiB while it is decoded (the payload, the
+// parser's copy, the document's, the UTF-16 text).
+constexpr qint64 kDecodeReserve = 5;
+
+// What Qt may hold of a connection's bytes beyond the frame being read.
+constexpr qint64 kSocketReadBuffer = 1024 * 1024;
 
 bool writeAll(QTcpSocket &socket, const QByteArray &frame, int timeoutMs)
 {
@@ -23,66 +37,164 @@ bool writeAll(QTcpSocket &socket, const QByteArray &frame, int timeoutMs)
     return true;
 }
 
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qMax<qint64>(1, deadline.remainingTime()));
+}
+
+// One connection's reading loop and its limits.
+class Connection
+{
+public:
+    Connection(QTcpSocket &socket, const ServerConfig &config, ServerGuards &guards, quint64 ticket)
+        : m_socket(socket), m_config(config), m_guards(guards),
+          m_session(config, socket.peerAddress().toString(), &guards, ticket),
+          m_authDeadline(config.authTimeoutMs)
+    {
+        // A long request (a free query) stops when its client has gone: an orderly close
+        // reads as end of file, a reset as an error.
+        const int fd = int(socket.socketDescriptor());
+        m_session.context().setPeerGone([fd]() {
+            char byte;
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        });
+    }
+
+    void serve();
+    bool authenticated() const { return m_session.authenticated(); }
+
+private:
+    bool refuse(const QString &message)
+    {
+        writeAll(m_socket, encodeFrame(errorReply(message, true).payload),
+                 qMin(m_config.frameTimeoutMs, 1000));
+        return false;
+    }
+    bool reserveFor(qsizetype payloadLength);
+    bool readMore();
+
+    QTcpSocket &m_socket;
+    const ServerConfig &m_config;
+    ServerGuards &m_guards;
+    Session m_session;
+    QDeadlineTimer m_authDeadline;
+    QDeadlineTimer m_frameDeadline;               // set when a frame begins to arrive
+    QByteArray m_buffer;                          // the frame being read, never more
+    std::unique_ptr<MemoryAllowance> m_allowance; // for the frame being read
+};
+
+// The frame's bytes and its decoding draw on the server's budget from the moment its length
+// is known; a frame that does not get room within the frame time-out is refused.
+bool Connection::reserveFor(qsizetype payloadLength)
+{
+    // A frame of large texts needs no more, so once it gets its reservation it is decoded
+    // whole. A frame of many small values needs more and may then be refused, never waited
+    // for.
+    const qint64 upFront = kDecodeReserve * qint64(payloadLength);
+    // Waiting for room is bounded by the frame time-out, and before connect by the
+    // authentication deadline too: a desk's connect waits its turn behind large frames.
+    QDeadlineTimer until = m_frameDeadline;
+    if (!m_session.authenticated() && m_authDeadline < until)
+        until = m_authDeadline;
+    const int waitMs = remainingMs(until);
+    if (!m_guards.frameMemory.take(upFront, waitMs))
+        return refuse(QStringLiteral("Servidor ocupado: sem memória livre para uma mensagem de "
+                                     "%1 bytes; tente de novo")
+                          .arg(payloadLength));
+    m_allowance = std::make_unique<MemoryAllowance>(&m_guards.frameMemory, upFront);
+    m_allowance->charge(qint64(payloadLength));
+    m_buffer.reserve(kFrameHeaderSize + payloadLength);
+    return true;
+}
+
+// Reads what belongs to the current frame (its header, then its payload), waiting as long
+// as the phase allows: until the authentication deadline before connect, within the frame
+// time-out once a frame has begun, up to the idle time-out between frames.
+bool Connection::readMore()
+{
+    qsizetype wanted = kFrameHeaderSize - m_buffer.size();
+    if (m_buffer.size() >= kFrameHeaderSize)
+        wanted = kFrameHeaderSize + qsizetype(qFromBigEndian<quint32>(m_buffer.constData())) -
+                 m_buffer.size();
+    if (m_socket.bytesAvailable() == 0) {
+        QDeadlineTimer wait(m_config.idleTimeoutMs);
+        if (!m_buffer.isEmpty())
+            wait = m_frameDeadline;
+        if (!m_session.authenticated() && m_authDeadline < wait)
+            wait = m_authDeadline;
+        if (wait.hasExpired() || !m_socket.waitForReadyRead(remainingMs(wait)))
+            return false;
+    }
+    if (m_buffer.isEmpty())
+        m_frameDeadline.setRemainingTime(m_config.frameTimeoutMs);
+    m_buffer.append(m_socket.read(wanted));
+    return true;
+}
+
+void Connection::serve()
+{
+    for (;;) {
+        const qsizetype cap =
+            m_session.authenticated() ? m_config.maxFrame : m_config.maxPreLoginFrame;
+        const FrameParse f = parseFrame(m_buffer, cap);
+        if (f.status == FrameParse::BadRequest) {
+            refuse(f.error);
+            return;
+        }
+        if (f.status == FrameParse::Ok) {
+            if (!m_allowance && !reserveFor(f.payload.size()))
+                return;
+            const SessionReply reply = m_session.handleFrame(f.payload, m_allowance.get());
+            m_buffer.clear();
+            m_buffer.squeeze();
+            m_allowance.reset();
+            if (!writeAll(m_socket, encodeFrame(reply.payload), m_config.frameTimeoutMs) ||
+                reply.close)
+                return;
+            continue;
+        }
+        if (m_buffer.size() >= kFrameHeaderSize && !m_allowance &&
+            !reserveFor(qsizetype(qFromBigEndian<quint32>(m_buffer.constData()))))
+            return;
+        if (!readMore())
+            return;
+    }
+}
+
 } // namespace
 
-SessionThread::SessionThread(qintptr socketDescriptor, const ServerConfig &config, QObject *parent)
-    : QThread(parent), m_descriptor(socketDescriptor), m_config(config)
+SessionThread::SessionThread(qintptr socketDescriptor, const ServerConfig &config,
+                             std::shared_ptr<ServerGuards> guards, quint64 ticket, QObject *parent)
+    : QThread(parent), m_descriptor(socketDescriptor), m_config(config),
+      m_guards(std::move(guards)), m_ticket(ticket)
 {
 }
 
 void SessionThread::run()
 {
     QTcpSocket socket;
-    if (!socket.setSocketDescriptor(m_descriptor))
+    if (!socket.setSocketDescriptor(m_descriptor)) {
+        m_guards->admission.leave(m_ticket, false);
         return;
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    Session session(m_config, socket.peerAddress().toString());
-    QByteArray buffer;
-    QDeadlineTimer frameDeadline; // set when a frame begins to arrive
-    for (;;) {
-        const FrameParse f = parseFrame(buffer, m_config.maxFrame);
-        if (f.status == FrameParse::Ok) {
-            const SessionReply reply = session.handleFrame(f.payload);
-            buffer.remove(0, f.frameSize);
-            if (!buffer.isEmpty()) // the next frame has begun
-                frameDeadline.setRemainingTime(m_config.frameTimeoutMs);
-            if (!writeAll(socket, encodeFrame(reply.payload), m_config.frameTimeoutMs) ||
-                reply.close)
-                break;
-            continue;
-        }
-        if (f.status == FrameParse::BadRequest) {
-            writeAll(socket, encodeFrame(errorReply(f.error, true).payload),
-                     m_config.frameTimeoutMs);
-            break;
-        }
-        // A started frame must arrive whole within the frame time-out, however slowly its
-        // bytes trickle in; between frames the connection may stay silent up to the idle
-        // time-out.
-        int wait = m_config.idleTimeoutMs;
-        if (!buffer.isEmpty()) {
-            if (frameDeadline.hasExpired())
-                break;
-            wait = int(qMax<qint64>(1, frameDeadline.remainingTime()));
-        }
-        if (!socket.waitForReadyRead(wait))
-            break;
-        if (buffer.isEmpty())
-            frameDeadline.setRemainingTime(m_config.frameTimeoutMs);
-        buffer.append(socket.readAll());
     }
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket.setReadBufferSize(kSocketReadBuffer);
+    bool authenticated = false;
+    {
+        Connection connection(socket, m_config, *m_guards, m_ticket);
+        try {
+            connection.serve();
+        } catch (const std::bad_alloc &) {
+            // The session ends; the process and the other sessions go on.
+        }
+        authenticated = connection.authenticated();
+    }
+    // Leave the admission before the descriptor closes: it may shut pending ones down.
+    m_guards->admission.leave(m_ticket, authenticated);
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
-}
-
-void refuseConnection(qintptr socketDescriptor, const QString &message)
-{
-    QTcpSocket socket;
-    if (!socket.setSocketDescriptor(socketDescriptor))
-        return;
-    writeAll(socket, encodeFrame(errorReply(message, true).payload), 1000);
-    socket.disconnectFromHost();
 }
 
 } // namespace tavo::server

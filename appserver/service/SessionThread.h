@@ -3,16 +3,20 @@
 #include "service/ServerConfig.h"
 
 #include <QThread>
+#include <memory>
 
 namespace tavo::server {
 
+struct ServerGuards;
+
 // Serves one connection: reads frames, answers each, closes on a protocol error, on an
-// idle connection or when the peer leaves.
+// idle connection, on one that does not authenticate in time or when the peer leaves.
 class SessionThread : public QThread
 {
     Q_OBJECT
 public:
-    SessionThread(qintptr socketDescriptor, const ServerConfig &config, QObject *parent = nullptr);
+    SessionThread(qintptr socketDescriptor, const ServerConfig &config,
+                  std::shared_ptr<ServerGuards> guards, quint64 ticket, QObject *parent = nullptr);
 
 protected:
     void run() override;
@@ -20,9 +24,8 @@ protected:
 private:
     qintptr m_descriptor;
     const ServerConfig &m_config;
+    std::shared_ptr<ServerGuards> m_guards;
+    quint64 m_ticket;
 };
-
-// Sends one error frame on a raw descriptor and closes it (used when the server is full).
-void refuseConnection(qintptr socketDescriptor, const QString &message);
 
 } // namespace tavo::server

@@ -15,6 +15,16 @@ namespace tavo::server {
 
 class ScopedConnection;
 
+// What one free query may cost. `cancelled` is asked now and then while it runs (the
+// client left, the session ends); when it answers true the query stops at once.
+struct QueryLimits
+{
+    int timeoutMs = 10 * 1000;
+    int maxRows = 100000;
+    qint64 maxBytes = 32LL * 1024 * 1024;
+    std::function<bool()> cancelled;
+};
+
 // The server's data store: one SQLite file shared by every session.
 //
 // Call initialize() once, from the main thread, before any session starts. Then each
@@ -44,8 +54,10 @@ public:
     // with amounts computed as of `today`, in the registration's listing order.
     DataPacket recuperaPrcDivida(const QString &empresa, const QString &cadastro,
                                  const QString &modulo, const QDate &today);
-    // Runs one query on a read-only connection; writes of any kind are refused.
-    DataPacket consultas(const QString &sql);
+    // Runs one query on a read-only connection; writes of any kind, functions beyond a
+    // list of plain ones and results beyond the limits are refused ("Consulta recusada: …").
+    // No read transaction outlives the call.
+    DataPacket consultas(const QString &sql, const QueryLimits &limits = {});
     // The company record; no row for an unknown company.
     DataPacket carregaEmpresa(const QString &empresa);
     // Every company with its boleto settings, by code.

@@ -17,6 +17,8 @@ ServerAddress readServerAddress(const QString &iniPath)
     ServerAddress a;
     a.host = ini.readString(QStringLiteral("TAVO"), QStringLiteral("Servidor"), quaroHost);
     a.port = ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QString());
+    a.accessCode =
+        ini.readString(QStringLiteral("TAVO"), QStringLiteral("CodigoAcesso"), QString()).trimmed();
     return a;
 }
 
@@ -27,7 +29,8 @@ QStringList connectionParams(const ServerAddress &address)
         QStringLiteral("HostName=") +
             (address.host.isEmpty() ? QStringLiteral("localhost") : address.host),
         QStringLiteral("port=") + address.port,
-        QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode),
+        QStringLiteral("DSAutentica=") +
+            (address.accessCode.isEmpty() ? QLatin1String(kAccessCode) : address.accessCode),
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/AccessCode.h"
 #include "platform/dbx/SQLConnection.h"
 #include "platform/vcl/MessageDialog.h"
 
@@ -8,14 +9,13 @@
 
 namespace tavo {
 
-// The access code the client presents to the application server.
-inline constexpr const char *kAccessCode = "61961801IZVYKDSQ";
-
-// Where the server is, as quaro.ini beside the executable says.
+// Where the server is, as quaro.ini beside the executable says, and the access code to
+// present there.
 struct ServerAddress
 {
     QString host;
     QString port;
+    QString accessCode; // TAVO/CodigoAcesso; empty: the built-in kAccessCode
 };
 ServerAddress readServerAddress(const QString &iniPath);
 // The four connection parameters, in order.

@@ -3,6 +3,7 @@
 #include "ExeFolderOverride.h"
 #include "RecordingMessageBackend.h"
 #include "TavoServerProcess.h"
+#include "connection/AccessCode.h"
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "diagnostics/PackForm.h"
@@ -98,7 +99,24 @@ private slots:
         QCOMPARE(params,
                  (QStringList{QStringLiteral("DriverName=DataSnap"),
                               QStringLiteral("HostName=") + host, QStringLiteral("port=") + port,
-                              QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
+                              QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
+    }
+
+    void accessCodeFromIni()
+    {
+        // The operator's code when quaro.ini names one; blank or absent: the built-in one.
+        const QList<std::pair<QByteArray, QString>> cases{
+            {"[TAVO]\nCodigoAcesso= OUTRO-123 \n", QStringLiteral("OUTRO-123")},
+            {"[TAVO]\nCodigoAcesso=\n", QString::fromLatin1(kAccessCode)},
+            {"[QUARO]\nCodigoAcesso=OUTRO\n", QString::fromLatin1(kAccessCode)},
+        };
+        for (const auto &[ini, code] : cases) {
+            QTemporaryDir dir;
+            writeIni(dir.path(), ini);
+            const QStringList params =
+                connectionParams(readServerAddress(dir.filePath(QStringLiteral("quaro.ini"))));
+            QCOMPARE(params.last(), QStringLiteral("DSAutentica=") + code);
+        }
     }
 
     void iniInTheWorkingDirectoryIsNotRead()
@@ -131,7 +149,7 @@ private slots:
                  (QStringList{QStringLiteral("DriverName=DataSnap"),
                               QStringLiteral("HostName=127.0.0.1"),
                               QStringLiteral("port=%1").arg(server.port()),
-                              QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
+                              QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
         QVERIFY(dm.ConServer.DBXConnection() != nullptr);
     }
 

@@ -1,4 +1,5 @@
 #include "EchoLog.h"
+#include "connection/AccessCode.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -18,7 +19,7 @@ std::unique_ptr<TDBXConnection> EchoServer::connect() const
     auto connection = std::make_unique<TDBXConnection>();
     connection->open(QStringLiteral("127.0.0.1"), m_process.port(),
                      {{QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
-                      {QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                      {QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
                      ConnectTimeouts{});
     return connection;
 }

@@ -3,6 +3,7 @@
 // data packets, the arrecadação bar code and its segment digit.
 #include "TavoServerProcess.h"
 #include "boletorender/BoletoRenderer.h"
+#include "connection/AccessCode.h"
 #include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
 #include "shared/dataset/DataPacket.h"
@@ -51,7 +52,7 @@ void TestCatalogMethods::initTestCase()
     QVERIFY(m_server.start());
     m_connection.open(QStringLiteral("127.0.0.1"), m_server.port(),
                       {{QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
-                       {QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                       {QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
                       ConnectTimeouts{});
     m_fin = std::make_unique<TdtmFinanceiroClient>(&m_connection);
     m_pri = std::make_unique<TdtmPrincipalClient>(&m_connection);

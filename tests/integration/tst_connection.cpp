@@ -1,5 +1,6 @@
 // The connection layer and the proxies against a real tavo-server over loopback.
 #include "TavoServerProcess.h"
+#include "connection/AccessCode.h"
 #include "platform/dbx/SQLConnection.h"
 #include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
@@ -68,8 +69,7 @@ class TestConnection : public QObject
 
     test::TavoServerProcess m_server;
 
-    std::unique_ptr<TDBXConnection>
-    connect(const QString &code = QString::fromLatin1("61961801IZVYKDSQ"))
+    std::unique_ptr<TDBXConnection> connect(const QString &code = QString::fromLatin1(kAccessCode))
     {
         auto c = std::make_unique<TDBXConnection>();
         c->open(QStringLiteral("127.0.0.1"), m_server.port(), params(code), ConnectTimeouts{});
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(doomed.start());
         auto conn = std::make_unique<TDBXConnection>();
         conn->open(QStringLiteral("127.0.0.1"), doomed.port(),
-                   params(QStringLiteral("61961801IZVYKDSQ")), ConnectTimeouts{2000, 3000});
+                   params(QString::fromLatin1(kAccessCode)), ConnectTimeouts{2000, 3000});
         TdtmPrincipalClient principal(conn.get());
         QVERIFY(principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
         doomed.kill();

@@ -1,6 +1,7 @@
 // Bad input to tavo-server: every case gets an error answer or a closed connection, the
 // server goes on serving other clients and stores nothing.
 #include "TavoServerProcess.h"
+#include "connection/AccessCode.h"
 #include "platform/dbx/DBXConnection.h"
 #include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
@@ -32,7 +33,8 @@ QByteArray header(quint32 length)
 }
 
 const QByteArray kConnect = frameOf("{\"op\":\"connect\",\"params\":[[\"DriverName\",\"DataSnap\"],"
-                                    "[\"DSAutentica\",\"61961801IZVYKDSQ\"]]}");
+                                    "[\"DSAutentica\",\"" +
+                                    QByteArray(kAccessCode) + "\"]]}");
 
 struct Outcome
 {
@@ -162,7 +164,7 @@ private slots:
         // Still serving everybody else.
         TDBXConnection other;
         other.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                   {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                   {{QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
                    ConnectTimeouts{});
         TdtmPrincipalClient principal(&other);
         QVERIFY(principal._LocalizaCNT_CNPJ(QStringLiteral("1"), QStringLiteral("11222333000181")));
@@ -172,7 +174,7 @@ private slots:
     {
         TDBXConnection conn;
         conn.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                  {{QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
                   ConnectTimeouts{});
         std::unique_ptr<TDBXCommand> cmd(conn.CreateCommand());
         cmd->Text = QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ");
@@ -198,7 +200,7 @@ private slots:
         QVERIFY(before >= 0);
         TDBXConnection conn;
         conn.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                  {{QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
                   ConnectTimeouts{});
         TdtmFinanceiroClient fin(&conn);
         // Packets of the wrong layout, a text instead of a packet, and no packet at all.
@@ -219,7 +221,7 @@ private slots:
     {
         TDBXConnection conn;
         conn.open(QStringLiteral("127.0.0.1"), m_server.port(),
-                  {{QStringLiteral("DSAutentica"), QStringLiteral("61961801IZVYKDSQ")}},
+                  {{QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
                   ConnectTimeouts{});
         TdtmFinanceiroClient fin(&conn);
         QVERIFY_THROWS_EXCEPTION(EDBXError, fin._ExecDireto(QStringLiteral("DELETE FROM EMPRESA")));
@@ -229,28 +231,34 @@ private slots:
         QCOMPARE(countRows(m_server.dbFile(), QStringLiteral("EMPRESA")), 3);
     }
 
-    void oneClientCannotTakeEveryConnection()
+    void silentSocketsCannotKeepADeskOut()
     {
         test::TavoServerProcess small;
         QVERIFY(small.start(QString(), {QStringLiteral("--max-sessions"), QStringLiteral("2"),
-                                        QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
-        QTcpSocket a, b;
-        for (QTcpSocket *s : {&a, &b}) {
-            s->connectToHost(QStringLiteral("127.0.0.1"), small.port());
-            QVERIFY(s->waitForConnected(3000));
+                                        QStringLiteral("--max-pending"), QStringLiteral("2"),
+                                        QStringLiteral("--auth-timeout"), QStringLiteral("1")}));
+        // Silent sockets, more than the connections allowed to wait for their code...
+        QTcpSocket silent[4];
+        for (QTcpSocket &s : silent) {
+            s.connectToHost(QStringLiteral("127.0.0.1"), small.port());
+            QVERIFY(s.waitForConnected(3000));
         }
         QTest::qWait(200);
-        // A third connection while two are held: told the server is busy, and closed.
+        // ...do not keep desks out: each new connection gets in, and desks take the slots.
+        const QList<std::pair<QString, QString>> params{
+            {QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}};
+        TDBXConnection first, second;
+        first.open(QStringLiteral("127.0.0.1"), small.port(), params, ConnectTimeouts{});
+        second.open(QStringLiteral("127.0.0.1"), small.port(), params, ConnectTimeouts{});
+        TdtmPrincipalClient principal(&second);
+        QVERIFY(principal._LocalizaCNT_CNPJ(QStringLiteral("1"), QStringLiteral("11222333000181")));
+        // Every session slot taken by a desk: a third is told the server is busy, and closed.
         const Outcome third = exchange(small.port(), false, kConnect);
         QVERIFY2(third.error.contains(QStringLiteral("Servidor ocupado")), qPrintable(third.error));
         QVERIFY(third.closed);
-        // Silent connections are closed after the idle time-out, and the server is free again.
-        QVERIFY(a.waitForDisconnected(5000) || a.state() == QAbstractSocket::UnconnectedState);
-        QVERIFY(b.waitForDisconnected(5000) || b.state() == QAbstractSocket::UnconnectedState);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            exchange(small.port(), true, frameOf("{\"op\":\"close\",\"handle\":1}"))
-                .error.isEmpty(),
-            5000);
+        // Sockets that never authenticate are closed after the authentication time-out.
+        for (QTcpSocket &s : silent)
+            QVERIFY(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(3000));
     }
 
     void aFrameTricklingInIsCutOff()

@@ -89,6 +89,22 @@ void TavoServerProcess::stop()
     }
 }
 
+qint64 TavoServerProcess::pid() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+qint64 TavoServerProcess::peakMemory() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (pid() <= 0 || !status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
 bool TavoServerProcess::running() const
 {
     return m_process && m_process->state() == QProcess::Running;

@@ -26,6 +26,9 @@ public:
     bool running() const;
 
     quint16 port() const { return m_port; }
+    qint64 pid() const;
+    // The most memory the server has held so far (VmHWM), in bytes; -1 when unknown.
+    qint64 peakMemory() const;
     QString dbFile() const { return m_dbFile; }
     QString folder() const { return m_dir.path(); }
     QString output() const; // what the server wrote

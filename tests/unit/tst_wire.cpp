@@ -2,6 +2,7 @@
 #include "shared/common/FormatSettings.h"
 #include "shared/dataset/DataPacket.h"
 #include "shared/wire/Frame.h"
+#include "shared/wire/MemoryBudget.h"
 #include "shared/wire/Messages.h"
 
 #include <QTest>
@@ -153,6 +154,35 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QVERIFY_THROWS_EXCEPTION(WireError, decodePacket(json));
+    }
+
+    void nestingAndMemoryFromAPeerAreBounded()
+    {
+        auto execute = [](int depth) {
+            return "{\"op\":\"execute\",\"handle\":1,\"values\":[{\"k\":\"jsonarray\",\"v\":" +
+                   QByteArray(depth, '[') + QByteArray(depth, ']') + "}]}";
+        };
+        // The message itself takes three levels; its value may take the rest.
+        const Request r = decodeRequest(execute(kMaxJsonDepth - 3));
+        QCOMPARE(r.values.size(), 1);
+        try {
+            decodeRequest(execute(kMaxJsonDepth - 2));
+            QFAIL("nesting beyond the limit was accepted");
+        } catch (const WireError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("aninhado além de 64 níveis")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(WireError, decodeResponse(QByteArray(200000, '[')));
+        // A decoding that outgrows its budget fails as a malformed message does, and gives
+        // back all it took.
+        MemoryBudget budget(64 * 1024);
+        {
+            MemoryAllowance allowance(&budget, 0);
+            QVERIFY_THROWS_EXCEPTION(WireError, decodeRequest("{\"op\":\"prepare\",\"text\":\"" +
+                                                                  QByteArray(100000, 'x') + "\"}",
+                                                              &allowance));
+        }
+        QCOMPARE(budget.inUse(), 0);
     }
 
     void numbersFromAPeerAreReadSafelyAndExactly_data()

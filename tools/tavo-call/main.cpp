@@ -4,6 +4,7 @@
 #include "ArgumentParser.h"
 #include "Dispatch.h"
 #include "Output.h"
+#include "connection/AccessCode.h"
 #include "platform/dbx/DBXConnection.h"
 
 #include <QCommandLineParser>
@@ -14,8 +15,6 @@ using namespace tavo;
 using namespace tavo::call;
 
 namespace {
-
-constexpr const char *kDefaultAccessCode = "61961801IZVYKDSQ";
 
 void print(FILE *stream, const QByteArray &bytes)
 {
@@ -53,9 +52,9 @@ int main(int argc, char **argv)
                                   QStringLiteral("P"), QStringLiteral("3063"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Resposta em JSON, para programas."));
-    const QCommandLineOption accessCode(
-        QStringLiteral("access-code"), QStringLiteral("Código de acesso (DSAutentica)."),
-        QStringLiteral("X"), QString::fromLatin1(kDefaultAccessCode));
+    const QCommandLineOption accessCode(QStringLiteral("access-code"),
+                                        QStringLiteral("Código de acesso (DSAutentica)."),
+                                        QStringLiteral("X"), QString::fromLatin1(kAccessCode));
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("Lista o catálogo de métodos."));
     const QCommandLineOption timeout(

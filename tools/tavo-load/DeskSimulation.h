@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/AccessCode.h"
+
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -29,7 +31,7 @@ struct DeskOptions
 {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 3063;
-    QString accessCode = QStringLiteral("61961801IZVYKDSQ");
+    QString accessCode = QString::fromLatin1(kAccessCode);
     int itemsPerBoleto = 3;
     int connectTimeoutMs = 5000;
     int readTimeoutMs = 30000;

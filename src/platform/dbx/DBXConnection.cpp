@@ -2,9 +2,11 @@
 
 #include "shared/common/Exceptions.h"
 #include "shared/wire/Frame.h"
+#include "shared/wire/MemoryBudget.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <new>
 
 namespace tavo {
 
@@ -220,9 +222,16 @@ Response TDBXConnection::call(const Request &request)
     const QByteArray payload = readFrame(m_timeouts.readMs);
     Response answer;
     try {
-        answer = decodeResponse(payload);
+        // What decoding an answer may take beyond its text: a debt list of 100,000 rows
+        // needs a fraction of it; a hostile answer fails here instead of taking the
+        // workstation's memory.
+        static MemoryBudget answerMemory(512LL * 1024 * 1024);
+        MemoryAllowance allowance(&answerMemory, 0);
+        answer = decodeResponse(payload, &allowance);
     } catch (const WireError &e) {
         fail(QStringLiteral("Resposta inválida do servidor: %1").arg(e.message()));
+    } catch (const std::bad_alloc &) {
+        fail(QStringLiteral("Resposta do servidor grande demais para a memória livre"));
     }
     if (!answer.ok)
         throw EDBXError(answer.error);

@@ -2,10 +2,12 @@
 // this code runs on every call and carries debt lists of 100,000 rows.
 #include "Messages.h"
 
+#include "MemoryBudget.h"
 #include "shared/common/FormatSettings.h"
 #include "shared/dataset/DataPacket.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
@@ -16,14 +18,139 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace tavo {
 
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-using JValue = rapidjson::Value;
+
+[[noreturn]] void fail(const QString &what);
+
+// Heap for the parsed document, charged to the message's allowance: a message whose
+// document would outgrow the server's budget fails as a malformed one does, instead of
+// taking the process's memory. Free() is static in RapidJSON, so every block carries its
+// size and its allowance in a header.
+class CountingAllocator
+{
+public:
+    static const bool kNeedFree = true;
+
+    CountingAllocator() = default;
+    explicit CountingAllocator(MemoryAllowance *allowance) : m_allowance(allowance) {}
+
+    void *Malloc(size_t size)
+    {
+        if (size == 0)
+            return nullptr;
+        charge(size);
+        return place(std::malloc(sizeof(Header) + size), size);
+    }
+
+    void *Realloc(void *original, size_t originalSize, size_t newSize)
+    {
+        (void)originalSize;
+        if (!original)
+            return Malloc(newSize);
+        if (newSize == 0) {
+            Free(original);
+            return nullptr;
+        }
+        Header *h = header(original);
+        const size_t oldSize = h->size;
+        if (newSize > oldSize)
+            charge(newSize - oldSize);
+        void *moved = std::realloc(h, sizeof(Header) + newSize);
+        if (!moved) {
+            if (m_allowance && newSize > oldSize)
+                m_allowance->credit(qint64(newSize - oldSize));
+            throw std::bad_alloc();
+        }
+        if (m_allowance && newSize < oldSize)
+            m_allowance->credit(qint64(oldSize - newSize));
+        auto *nh = static_cast<Header *>(moved);
+        nh->size = newSize;
+        return nh + 1;
+    }
+
+    static void Free(void *ptr)
+    {
+        if (!ptr)
+            return;
+        Header *h = header(ptr);
+        if (h->allowance)
+            h->allowance->credit(qint64(h->size));
+        std::free(h);
+    }
+
+private:
+    struct alignas(16) Header
+    {
+        size_t size;
+        MemoryAllowance *allowance;
+    };
+
+    static Header *header(void *ptr) { return static_cast<Header *>(ptr) - 1; }
+
+    void charge(size_t size)
+    {
+        if (m_allowance && !m_allowance->charge(qint64(size)))
+            fail(QStringLiteral("Mensagem recusada: o servidor não tem memória livre para "
+                                "decodificá-la agora"));
+    }
+
+    void *place(void *block, size_t size)
+    {
+        if (!block) {
+            if (m_allowance)
+                m_allowance->credit(qint64(size));
+            throw std::bad_alloc();
+        }
+        auto *h = static_cast<Header *>(block);
+        h->size = size;
+        h->allowance = m_allowance;
+        return h + 1;
+    }
+
+    MemoryAllowance *m_allowance = nullptr;
+};
+
+using Pool = rapidjson::MemoryPoolAllocator<CountingAllocator>;
+using Document = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, CountingAllocator>;
+using JValue = rapidjson::GenericValue<rapidjson::UTF8<>, Pool>;
+
+// Chunks of the document's pool: small enough for the smallest message, large enough that
+// a large document's chunks go back to the system when it is freed.
+constexpr size_t kPoolChunk = 256 * 1024;
+
+// A parsed message and the heap it lives on.
+struct ParsedJson
+{
+    explicit ParsedJson(MemoryAllowance *allowance)
+        : allocator(allowance), pool(kPoolChunk, &allocator), doc(&pool, 1024, &allocator)
+    {
+    }
+    CountingAllocator allocator;
+    Pool pool;
+    Document doc;
+};
+
+// What reading a message may spend beyond its document: the columns of its packets and
+// the arrays of its JSON values.
+struct ReadContext
+{
+    MemoryAllowance *allowance = nullptr;
+
+    void charge(qint64 bytes) const
+    {
+        if (allowance && !allowance->charge(bytes))
+            fail(QStringLiteral("Mensagem recusada: o servidor não tem memória livre para "
+                                "decodificá-la agora"));
+    }
+};
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -269,10 +396,13 @@ QString stringMember(const JValue &obj, const char *name)
 // Hands every SAX event on to the document, but reads numbers itself: RapidJSON's own
 // full-precision conversion reads out of bounds on some long numbers, and its fast one is
 // off by one unit in the last place for others. std::from_chars is exact and safe.
+// Containers deeper than kMaxJsonDepth stop the parse: no message of ours nests beyond a
+// handful of levels, and everything that walks a value afterwards may then recurse safely.
 class ExactNumbers
 {
 public:
-    explicit ExactNumbers(rapidjson::Document &doc) : m_doc(doc) {}
+    explicit ExactNumbers(Document &doc) : m_doc(doc) {}
+    bool tooDeep() const { return m_tooDeep; }
 
     bool RawNumber(const char *s, rapidjson::SizeType n, bool)
     {
@@ -308,32 +438,56 @@ public:
     {
         return m_doc.String(s, n, copy);
     }
-    bool StartObject() { return m_doc.StartObject(); }
+    bool StartObject() { return enter() && m_doc.StartObject(); }
     bool Key(const char *s, rapidjson::SizeType n, bool copy) { return m_doc.Key(s, n, copy); }
-    bool EndObject(rapidjson::SizeType members) { return m_doc.EndObject(members); }
-    bool StartArray() { return m_doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType elements) { return m_doc.EndArray(elements); }
+    bool EndObject(rapidjson::SizeType members)
+    {
+        --m_depth;
+        return m_doc.EndObject(members);
+    }
+    bool StartArray() { return enter() && m_doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements)
+    {
+        --m_depth;
+        return m_doc.EndArray(elements);
+    }
 
 private:
-    rapidjson::Document &m_doc;
+    bool enter()
+    {
+        if (++m_depth > kMaxJsonDepth)
+            m_tooDeep = true;
+        return !m_tooDeep;
+    }
+
+    Document &m_doc;
+    int m_depth = 0;
+    bool m_tooDeep = false;
 };
 
-void parse(rapidjson::Document &doc, QByteArrayView json)
+void parse(ParsedJson &parsed, QByteArrayView json)
 {
     // Iterative parsing: deep nesting from a hostile peer cannot exhaust the stack. Numbers
     // come as text to ExactNumbers, so amounts come back as the very doubles that were sent.
     rapidjson::ParseResult result;
-    auto generator = [&](rapidjson::Document &handler) {
+    bool tooDeep = false;
+    auto generator = [&](Document &handler) {
         rapidjson::MemoryStream stream(json.data(), size_t(json.size()));
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
-        rapidjson::Reader reader;
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CountingAllocator> reader(
+            &parsed.allocator);
         ExactNumbers exact(handler);
         result =
             reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
                          rapidjson::kParseValidateEncodingFlag>(input, exact);
+        tooDeep = exact.tooDeep();
         return !result.IsError();
     };
-    doc.Populate(generator);
+    parsed.doc.Populate(generator);
+    if (tooDeep)
+        fail(QStringLiteral("JSON inválido na posição %1: aninhado além de %2 níveis")
+                 .arg(result.Offset())
+                 .arg(kMaxJsonDepth));
     if (result.IsError())
         fail(QStringLiteral("JSON inválido na posição %1: %2")
                  .arg(result.Offset())
@@ -418,7 +572,10 @@ struct TextCache
     }
 };
 
-DataPacket readPacket(const JValue &obj)
+// What a cell of each kind costs in the columns, beyond its text or bytes.
+constexpr qint64 kCellBytes = qint64(sizeof(QString)) + 1;
+
+DataPacket readPacket(const JValue &obj, const ReadContext &ctx)
 {
     const JValue &fieldsJson = member(obj, "fields");
     const JValue &rowsJson = member(obj, "rows");
@@ -448,17 +605,24 @@ DataPacket readPacket(const JValue &obj)
             fail(QStringLiteral("Pacote malformado: campo sem nome"));
         defs.append(def);
     }
-    DataPacket p(defs);
-    const int rows = int(rowsJson.Size());
+    // Every row is checked before any column is sized: the cells then number no more than
+    // the values that arrived, whatever counts the packet declares.
     const int cols = int(defs.size());
-    p.resize(rows);
-    std::vector<TextCache> caches{size_t(cols)};
     int r = 0;
     for (const JValue &row : rowsJson.GetArray()) {
         if (!row.IsArray() || int(row.Size()) != cols)
             fail(QStringLiteral("Pacote malformado: a linha %1 não tem %2 valores")
                      .arg(r + 1)
                      .arg(cols));
+        ++r;
+    }
+    const int rows = int(rowsJson.Size());
+    ctx.charge(qint64(rows) * qMax(cols, 1) * kCellBytes);
+    DataPacket p(defs);
+    p.resize(rows);
+    std::vector<TextCache> caches{size_t(cols)};
+    r = 0;
+    for (const JValue &row : rowsJson.GetArray()) {
         for (int c = 0; c < cols; ++c) {
             const JValue &v = row[rapidjson::SizeType(c)];
             Column &col = p.column(c);
@@ -472,6 +636,8 @@ DataPacket readPacket(const JValue &obj)
             case FieldType::Memo: {
                 if (!v.IsString())
                     fail(QStringLiteral("Pacote malformado: %1 deve ser texto").arg(def.name));
+                if (v.GetStringLength() > 64)
+                    ctx.charge(2 * qint64(v.GetStringLength()));
                 QString s = caches[size_t(c)].get(v.GetString(), v.GetStringLength());
                 if (def.size > 0 && def.type != FieldType::Memo && s.size() > def.size)
                     s.truncate(def.size);
@@ -512,6 +678,8 @@ DataPacket readPacket(const JValue &obj)
                 col.nulls[i] = 0;
                 break;
             case FieldType::Blob:
+                if (v.IsString())
+                    ctx.charge(qint64(v.GetStringLength()));
                 col.blobs[i] = readBase64(v);
                 break;
             }
@@ -521,16 +689,18 @@ DataPacket readPacket(const JValue &obj)
     return p;
 }
 
-QVariant readVariant(const JValue &obj)
+QVariant readVariant(const JValue &obj, const ReadContext &ctx)
 {
     const QString t = stringMember(obj, "t");
     if (t == u"null")
         return QVariant();
     const JValue &v = member(obj, "v");
     if (t == u"packet")
-        return QVariant::fromValue(readPacket(v));
-    if (t == u"text" && v.IsString())
+        return QVariant::fromValue(readPacket(v, ctx));
+    if (t == u"text" && v.IsString()) {
+        ctx.charge(2 * qint64(v.GetStringLength()));
         return toQString(v);
+    }
     if (t == u"int" && v.IsInt64()) {
         const qint64 n = v.GetInt64();
         if (n >= INT_MIN && n <= INT_MAX)
@@ -543,12 +713,57 @@ QVariant readVariant(const JValue &obj)
         return v.GetBool();
     if (t == u"datetime" && v.IsNumber())
         return fromSerialDateTime(v.GetDouble());
-    if (t == u"bytes")
+    if (t == u"bytes") {
+        if (v.IsString())
+            ctx.charge(qint64(v.GetStringLength()));
         return readBase64(v);
+    }
     fail(QStringLiteral("Variante malformada (%1)").arg(t));
 }
 
-WireValue readValue(const JValue &obj)
+QJsonValue toQJson(const JValue &v, const ReadContext &ctx);
+
+// A JSON value of ours as Qt's. The parse stopped at kMaxJsonDepth, so the recursion is
+// bounded.
+QJsonArray toQJsonArray(const JValue &v, const ReadContext &ctx)
+{
+    ctx.charge(qint64(v.Size()) * 16);
+    QJsonArray out;
+    for (const JValue &e : v.GetArray())
+        out.append(toQJson(e, ctx));
+    return out;
+}
+
+QJsonValue toQJson(const JValue &v, const ReadContext &ctx)
+{
+    switch (v.GetType()) {
+    case rapidjson::kNullType:
+        return QJsonValue(QJsonValue::Null);
+    case rapidjson::kFalseType:
+        return false;
+    case rapidjson::kTrueType:
+        return true;
+    case rapidjson::kStringType:
+        ctx.charge(2 * qint64(v.GetStringLength()));
+        return toQString(v);
+    case rapidjson::kNumberType:
+        if (v.IsInt64())
+            return qint64(v.GetInt64());
+        return v.GetDouble();
+    case rapidjson::kArrayType:
+        return toQJsonArray(v, ctx);
+    case rapidjson::kObjectType: {
+        ctx.charge(qint64(v.MemberCount()) * 32);
+        QJsonObject o;
+        for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it)
+            o.insert(toQString(it->name), toQJson(it->value, ctx));
+        return o;
+    }
+    }
+    return QJsonValue();
+}
+
+WireValue readValue(const JValue &obj, const ReadContext &ctx)
 {
     WireValue out;
     const auto kind = valueKindFromName(stringMember(obj, "k"));
@@ -567,6 +782,7 @@ WireValue readValue(const JValue &obj)
     case ValueKind::String:
         if (!v.IsString())
             bad();
+        ctx.charge(2 * qint64(v.GetStringLength()));
         out.data = toQString(v);
         break;
     case ValueKind::Integer:
@@ -591,32 +807,28 @@ WireValue readValue(const JValue &obj)
         out.data = QVariant::fromValue(Currency{v.GetInt64()});
         break;
     case ValueKind::Variant:
-        out.data = readVariant(v);
+        out.data = readVariant(v, ctx);
         break;
     case ValueKind::DataSet:
-        out.data = QVariant::fromValue(readPacket(v));
+        out.data = QVariant::fromValue(readPacket(v, ctx));
         break;
-    case ValueKind::JSONArray: {
+    case ValueKind::JSONArray:
         if (!v.IsArray())
             bad();
-        rapidjson::StringBuffer sb;
-        Writer w(sb);
-        v.Accept(w);
-        out.data = QJsonDocument::fromJson(finish(sb)).array();
+        out.data = toQJsonArray(v, ctx);
         break;
-    }
     }
     return out;
 }
 
-QList<WireValue> readValues(const JValue &arr)
+QList<WireValue> readValues(const JValue &arr, const ReadContext &ctx)
 {
     if (!arr.IsArray())
         fail(QStringLiteral("Mensagem malformada: \"values\" deve ser lista"));
     QList<WireValue> out;
     out.reserve(arr.Size());
     for (const JValue &v : arr.GetArray())
-        out.append(readValue(v));
+        out.append(readValue(v, ctx));
     return out;
 }
 
@@ -691,10 +903,12 @@ QByteArray encodeRequest(const Request &request)
     return finish(sb);
 }
 
-Request decodeRequest(QByteArrayView json)
+Request decodeRequest(QByteArrayView json, MemoryAllowance *allowance)
 {
-    rapidjson::Document doc;
-    parse(doc, json);
+    ParsedJson parsed(allowance);
+    parse(parsed, json);
+    const JValue &doc = parsed.doc;
+    const ReadContext ctx{allowance};
     Request r;
     const QString op = stringMember(doc, "op");
     if (op == u"connect") {
@@ -713,7 +927,7 @@ Request decodeRequest(QByteArrayView json)
     } else if (op == u"execute") {
         r.op = Request::Op::Execute;
         r.handle = handleMember(doc);
-        r.values = readValues(member(doc, "values"));
+        r.values = readValues(member(doc, "values"), ctx);
     } else if (op == u"close") {
         r.op = Request::Op::Close;
         r.handle = handleMember(doc);
@@ -760,10 +974,12 @@ QByteArray encodeResponse(const Response &response)
     return finish(sb);
 }
 
-Response decodeResponse(QByteArrayView json)
+Response decodeResponse(QByteArrayView json, MemoryAllowance *allowance)
 {
-    rapidjson::Document doc;
-    parse(doc, json);
+    ParsedJson parsed(allowance);
+    parse(parsed, json);
+    const JValue &doc = parsed.doc;
+    const ReadContext ctx{allowance};
     Response r;
     const JValue &ok = member(doc, "ok");
     if (!ok.IsBool())
@@ -794,7 +1010,7 @@ Response decodeResponse(QByteArrayView json)
         }
     }
     if (const JValue *values = optionalMember(doc, "values"))
-        r.values = readValues(*values);
+        r.values = readValues(*values, ctx);
     return r;
 }
 
@@ -806,11 +1022,18 @@ QByteArray encodePacket(const DataPacket &packet)
     return finish(sb);
 }
 
-DataPacket decodePacket(QByteArrayView json)
+QJsonValue decodeJson(QByteArrayView json, MemoryAllowance *allowance)
 {
-    rapidjson::Document doc;
-    parse(doc, json);
-    return readPacket(doc);
+    ParsedJson parsed(allowance);
+    parse(parsed, json);
+    return toQJson(parsed.doc, ReadContext{allowance});
+}
+
+DataPacket decodePacket(QByteArrayView json, MemoryAllowance *allowance)
+{
+    ParsedJson parsed(allowance);
+    parse(parsed, json);
+    return readPacket(parsed.doc, ReadContext{allowance});
 }
 
 } // namespace tavo

@@ -11,6 +11,11 @@
 namespace tavo {
 
 class DataPacket;
+class MemoryAllowance;
+
+// How deep JSON from a peer may nest: our deepest message (a packet in a variant in a
+// value) uses five levels; a JSON array value may carry its own within the rest.
+constexpr int kMaxJsonDepth = 64;
 
 // A malformed message: not JSON, or JSON of the wrong shape.
 class WireError : public std::exception
@@ -54,13 +59,19 @@ struct Response
     QList<WireValue> values; // Execute: every parameter after the call, then the result
 };
 
+// Decoding throws WireError for a malformed message, one nested beyond kMaxJsonDepth, or
+// one whose decoding would take more than `allowance` can get from its budget (no
+// allowance: no limit but the message's own size).
 QByteArray encodeRequest(const Request &request);
-Request decodeRequest(QByteArrayView json); // throws WireError
+Request decodeRequest(QByteArrayView json, MemoryAllowance *allowance = nullptr);
 QByteArray encodeResponse(const Response &response);
-Response decodeResponse(QByteArrayView json); // throws WireError
+Response decodeResponse(QByteArrayView json, MemoryAllowance *allowance = nullptr);
 
 // Data packets as JSON: {"fields":[{"name","type","size","required"}...],"rows":[[...]...]}.
 QByteArray encodePacket(const DataPacket &packet);
-DataPacket decodePacket(QByteArrayView json); // throws WireError
+DataPacket decodePacket(QByteArrayView json, MemoryAllowance *allowance = nullptr);
+
+// Any JSON document (a text a method receives), with the same limits as messages.
+QJsonValue decodeJson(QByteArrayView json, MemoryAllowance *allowance = nullptr);
 
 } // namespace tavo

@@ -3,6 +3,7 @@
 // the supersede marks, and the slips read back with pdftotext.
 #include "HostileRelay.h"
 #include "TavoServerProcess.h"
+#include "connection/AccessCode.h"
 #include "platform/dbx/DBXConnection.h"
 #include "proxies/UClassePrincipal.h"
 #include "shared/catalog/BoletoRequestLayouts.h"
@@ -28,7 +29,6 @@ using namespace tavo::test;
 namespace {
 
 const QDate kToday(2026, 12, 12);
-const QString kAccessCode = QStringLiteral("61961801IZVYKDSQ");
 const QString kEveryday = QStringLiteral("1001"); // company 1, PADARIA PAO QUENTE
 
 struct Key
@@ -43,7 +43,7 @@ std::unique_ptr<TDBXConnection> connectTo(quint16 port)
     auto c = std::make_unique<TDBXConnection>();
     c->open(QStringLiteral("127.0.0.1"), port,
             {{QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
-             {QStringLiteral("DSAutentica"), kAccessCode}},
+             {QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
             ConnectTimeouts{5000, 120000});
     return c;
 }
