@@ -513,7 +513,7 @@ private slots:
                  (QStringList{QStringLiteral("DriverName=DataSnap"),
                               QStringLiteral("HostName=127.0.0.1"),
                               QStringLiteral("port=%1").arg(other.port()),
-                              QStringLiteral("DSAutentica=61961801IZVYKDSQ")}));
+                              QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
         QCOMPARE(m_messages->count(), 0);
         dm.reset();
         DM = shared;
