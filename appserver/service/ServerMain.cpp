@@ -4,6 +4,7 @@
 #include "service/Listener.h"
 #include "service/ServerConfig.h"
 #include "shared/common/Exceptions.h"
+#include "store/SqlSupport.h"
 #include "store/Store.h"
 #include "store/StoreBackup.h"
 
@@ -36,8 +37,13 @@ int runServer(int argc, char **argv)
                                QStringLiteral("P"), QStringLiteral("3063"));
     QCommandLineOption dbOpt(
         QStringLiteral("db"),
-        QStringLiteral("Arquivo SQLite; criado com dados de demonstração quando não existe."),
-        QStringLiteral("FILE"), QStringLiteral("tavo.db"));
+        QStringLiteral("Arquivo SQLite, ou postgresql://USUÁRIO@MÁQUINA:PORTA/BANCO; criado com "
+                       "dados de demonstração quando vazio."),
+        QStringLiteral("FILE|URL"), QStringLiteral("tavo.db"));
+    QCommandLineOption passwordFileOpt(
+        QStringLiteral("db-password-file"),
+        QStringLiteral("Arquivo com a senha do PostgreSQL (sem ele: PGPASSFILE ou ~/.pgpass)."),
+        QStringLiteral("FILE"));
     QCommandLineOption portFileOpt(
         QStringLiteral("port-file"),
         QStringLiteral("Escreve a porta em uso neste arquivo quando pronto."),
@@ -65,11 +71,25 @@ int runServer(int argc, char **argv)
         QStringLiteral("Fixa o dia do relógio do servidor (aaaa-mm-dd), para testes; a hora "
                        "segue o relógio da máquina."),
         QStringLiteral("DATE"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt,
-                       backupOpt, todayOpt});
+    parser.addOptions({hostOpt, portOpt, dbOpt, passwordFileOpt, portFileOpt, maxSessionsOpt,
+                       idleOpt, frameOpt, backupOpt, todayOpt});
     parser.process(app);
 
+    if (parser.isSet(passwordFileOpt)) {
+        try {
+            setDatabasePasswordFile(parser.value(passwordFileOpt));
+        } catch (const Exception &e) {
+            fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
+
     if (parser.isSet(backupOpt)) {
+        if (StoreLocation::isPostgreSql(parser.value(dbOpt))) {
+            fprintf(stderr, "tavo-server: --backup copia um arquivo SQLite; um banco PostgreSQL "
+                            "se copia com pg_dump (docs/deploy.md)\n");
+            return 2;
+        }
         try {
             backupStore(parser.value(dbOpt), parser.value(backupOpt));
         } catch (const Exception &e) {
@@ -135,7 +155,7 @@ int runServer(int argc, char **argv)
         }
     }
     fprintf(stdout, "tavo-server: escutando em %s:%u (banco %s)\n", qPrintable(config.host), bound,
-            qPrintable(config.dbFile));
+            qPrintable(StoreLocation::parse(config.dbFile).display()));
     fflush(stdout);
     return app.exec();
 }

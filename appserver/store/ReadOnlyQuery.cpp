@@ -3,6 +3,7 @@
 // tables, and an authorizer refuses what those two let through (ATTACH, DETACH, pragmas
 // that set something, and transactions, which would pin an old snapshot of the file).
 #include "shared/common/Exceptions.h"
+#include "store/PostgresQuery.h"
 #include "store/QueryResult.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"
@@ -119,8 +120,10 @@ QSqlDatabase Store::readOnlyConnection()
     if (!m_readOnly) {
         auto connection =
             std::make_unique<ScopedConnection>(QStringLiteral("tavo-store-ro"), m_file, true);
-        execSql(connection->db(), QStringLiteral("PRAGMA query_only=ON"));
-        sqlite3_set_authorizer(sqliteHandle(connection->db()), readOnlyAuthorizer, nullptr);
+        if (dialectOf(connection->db()) == Dialect::SQLite) {
+            execSql(connection->db(), QStringLiteral("PRAGMA query_only=ON"));
+            sqlite3_set_authorizer(sqliteHandle(connection->db()), readOnlyAuthorizer, nullptr);
+        }
         m_readOnly = std::move(connection);
     }
     return m_readOnly->db();
@@ -128,6 +131,8 @@ QSqlDatabase Store::readOnlyConnection()
 
 DataPacket Store::consultas(const QString &sql)
 {
+    if (dialectOf(db()) == Dialect::PostgreSQL)
+        return runPostgresQuery(readOnlyConnection(), sql, PostgresQueryLimits{});
     sqlite3 *db = sqliteHandle(readOnlyConnection());
     const QByteArray text = sql.toUtf8();
     const char *end = text.constData() + text.size();

@@ -1,6 +1,8 @@
 // Boleto requests: checked, stored as received in one transaction, numbered uniquely.
+#include "TestDatabase.h"
 #include "shared/catalog/BoletoRequestRecords.h"
 #include "store/BoletoLayouts.h"
+#include "store/SqlSupport.h"
 #include "store/Store.h"
 
 #include "shared/common/Exceptions.h"
@@ -15,6 +17,7 @@
 
 using namespace tavo;
 using namespace tavo::server;
+using tavo::test::TestDatabase;
 
 namespace {
 
@@ -111,6 +114,7 @@ class TestStoreBoleto : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    TestDatabase m_databases;
     QString m_file;
     std::unique_ptr<Store> m_store;
 
@@ -130,7 +134,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("tavo.db"));
+        m_file = m_databases.create(m_dir.filePath(QStringLiteral("tavo.db")));
+        QVERIFY(!m_file.isEmpty());
         Store::initialize(m_file);
         m_store = std::make_unique<Store>(m_file);
     }
@@ -291,17 +296,15 @@ private slots:
                                                   everydayItems({{10012, 5}}), kToday);
         const QString name = QStringLiteral("raw-writer");
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(m_file);
-            QVERIFY(db.open());
+            QSqlDatabase db = openConnection(name, m_file);
             QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA busy_timeout=15000"));
             QVERIFY(!q.exec(
                 QStringLiteral(
                     "INSERT INTO LANCAMENTO_ITEM (BOLETO_DIV, ITEM, COD_EMP_ITS, COD_DIV_ITS,"
                     " PARCELA_ITS, TP_ITS) VALUES (%1, 99, 1, 10012, 5, 1)")
                     .arg(number)));
-            QVERIFY2(q.lastError().text().contains(u"UNIQUE"), qPrintable(q.lastError().text()));
+            QVERIFY2(q.lastError().text().contains(u"unique", Qt::CaseInsensitive),
+                     qPrintable(q.lastError().text()));
             QVERIFY(q.exec(QStringLiteral("UPDATE LANCAMENTO SET SUBSTITUIDO_POR = %1 WHERE"
                                           " BOLETO_DIV = %1")
                                .arg(number)));

@@ -1,4 +1,5 @@
 // Demo data, taxpayer lookup, company record and the debt list with its amounts.
+#include "TestDatabase.h"
 #include "store/DebtListLayout.h"
 #include "store/DebtRules.h"
 #include "store/Identifiers.h"
@@ -11,6 +12,7 @@
 
 using namespace tavo;
 using namespace tavo::server;
+using tavo::test::TestDatabase;
 
 namespace {
 const QDate kToday(2025, 6, 15);
@@ -35,6 +37,7 @@ class TestStoreData : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    TestDatabase m_databases;
     QString m_file;
     std::unique_ptr<Store> m_store;
 
@@ -49,7 +52,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("tavo.db"));
+        m_file = m_databases.create(m_dir.filePath(QStringLiteral("tavo.db")));
+        QVERIFY(!m_file.isEmpty());
         Store::initialize(m_file);
         m_store = std::make_unique<Store>(m_file);
     }
