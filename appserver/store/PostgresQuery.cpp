@@ -94,7 +94,8 @@ QVariant cellValue(const PGresult *r, int c, Oid type)
         return QVariant(qint64(text[0] == 't' ? 1 : 0));
     case kBytea: {
         size_t size = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        unsigned char *bytes =
+            PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
         const QByteArray value(reinterpret_cast<const char *>(bytes), qsizetype(size));
         PQfreemem(bytes);
         return value;

@@ -79,7 +79,10 @@ const Statement kVersion2[] = {
      " (SELECT BOLETO_DIV FROM LANCAMENTO WHERE SUBSTITUIDO_POR IS NOT NULL)"},
     {"CREATE UNIQUE INDEX PARCELA_UM_BOLETO_VIVO ON LANCAMENTO_ITEM"
      " (COD_EMP_ITS, COD_DIV_ITS, PARCELA_ITS, TP_ITS) WHERE VIVO = 1"},
-    {"CREATE INDEX LANCAMENTO_CHAVE ON LANCAMENTO (CHAVE_PEDIDO)"},
+    // A request of many installments has a long key: PostgreSQL's B-tree takes keys of a
+    // few kilobytes only, its hash index any length, for the equality the repeat looks for.
+    {"CREATE INDEX LANCAMENTO_CHAVE ON LANCAMENTO (CHAVE_PEDIDO)",
+     "CREATE INDEX LANCAMENTO_CHAVE ON LANCAMENTO USING hash (CHAVE_PEDIDO)"},
     {"", // PostgreSQL's triggers call a function
      "CREATE FUNCTION LANCAMENTO_SUBSTITUIDO() RETURNS trigger LANGUAGE plpgsql AS $$"
      " BEGIN UPDATE LANCAMENTO_ITEM SET VIVO = 0 WHERE BOLETO_DIV = NEW.BOLETO_DIV;"

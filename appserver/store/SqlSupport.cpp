@@ -191,8 +191,9 @@ void execSql(const QSqlDatabase &db, const QString &sql)
 
 WriteTransaction::WriteTransaction(const QSqlDatabase &db) : m_db(db)
 {
-    execSql(m_db, dialectOf(db) == Dialect::PostgreSQL ? QStringLiteral("BEGIN")
-                                                       : QStringLiteral("BEGIN IMMEDIATE"));
+    execSql(m_db, dialectOf(db) == Dialect::PostgreSQL
+                      ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                      : QStringLiteral("BEGIN IMMEDIATE"));
     m_open = true;
 }
 

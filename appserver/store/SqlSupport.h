@@ -86,8 +86,8 @@ public:
 // BEGIN IMMEDIATE ... COMMIT on SQLite, rolled back unless commit() is reached. IMMEDIATE
 // takes the write lock up front, so concurrent writers queue on the busy time-out instead
 // of failing when a read transaction tries to become a write transaction. On PostgreSQL a
-// plain (read committed) transaction: several nodes write at once, and the constraints
-// decide between them (WriteConflict).
+// REPEATABLE READ transaction: several nodes write at once, each on one snapshot, and a
+// row another one changed meanwhile or a constraint decides between them (WriteConflict).
 class WriteTransaction
 {
 public:

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
 #include <QUrl>
 #include <atomic>
 
@@ -24,10 +25,10 @@ bool runClient(const QString &program, const QStringList &args, QString *error)
     const QUrl url(serverAddress());
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, QStringList{QStringLiteral("-h"), url.host(), QStringLiteral("-p"),
-                                 QString::number(url.port()), QStringLiteral("-U"),
-                                 url.userName()} +
-                         args);
+    p.start(program,
+            QStringList{QStringLiteral("-h"), url.host(), QStringLiteral("-p"),
+                        QString::number(url.port()), QStringLiteral("-U"), url.userName()} +
+                args);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
             *error = QString::fromLocal8Bit(p.readAll()) + p.errorString();
@@ -55,7 +56,8 @@ QString TestDatabase::create(const QString &sqliteFile)
         return {};
     }
     static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    const QString name =
+        QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     QString error;
     if (!runClient(QStringLiteral("createdb"), {name}, &error)) {
         qWarning("createdb %s failed: %s", qPrintable(name), qPrintable(error));
@@ -69,6 +71,26 @@ TestDatabase::~TestDatabase()
 {
     for (const QString &name : std::as_const(m_databases))
         runClient(QStringLiteral("dropdb"), {QStringLiteral("--force"), name}, nullptr);
+}
+
+QSqlDatabase openTestStore(const QString &name, const QString &location)
+{
+    if (!location.startsWith(QLatin1String("postgresql://"))) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(location);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        db.open();
+        return db;
+    }
+    const QUrl url(location);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(url.host());
+    db.setPort(url.port());
+    db.setUserName(url.userName());
+    db.setDatabaseName(url.path().mid(1));
+    if (!db.open())
+        qWarning("cannot open %s: %s", qPrintable(location), qPrintable(db.lastError().text()));
+    return db;
 }
 
 } // namespace tavo::test

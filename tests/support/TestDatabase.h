@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +27,10 @@ public:
 private:
     QStringList m_databases; // created here, dropped at the end
 };
+
+// Opens a Qt SQL connection named `name` to a test's store (a SQLite file or a postgresql://
+// address, its password from PGPASSFILE), for a test to look at what the server stored.
+// Check isOpen(); remove it with QSqlDatabase::removeDatabase when done.
+QSqlDatabase openTestStore(const QString &name, const QString &location);
 
 } // namespace tavo::test
