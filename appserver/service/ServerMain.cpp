@@ -7,6 +7,7 @@
 #include "store/SqlSupport.h"
 #include "store/Store.h"
 #include "store/StoreBackup.h"
+#include "store/StoreCopy.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -66,6 +67,11 @@ int runServer(int argc, char **argv)
         QStringLiteral(
             "Copia o banco (--db) para FILE enquanto outros servidores o usam, e termina."),
         QStringLiteral("FILE"));
+    QCommandLineOption copyToOpt(
+        QStringLiteral("copy-to"),
+        QStringLiteral("Copia o armazenamento SQLite (--db) para o banco PostgreSQL vazio URL, "
+                       "confere as contagens, e termina."),
+        QStringLiteral("URL"));
     QCommandLineOption todayOpt(
         QStringLiteral("today"),
         QStringLiteral("Fixa o dia do relógio do servidor (aaaa-mm-dd), para testes; a hora "
@@ -82,6 +88,20 @@ int runServer(int argc, char **argv)
             fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
             return 1;
         }
+    }
+
+    if (parser.isSet(copyToOpt)) {
+        try {
+            const QString counts = copyStore(parser.value(dbOpt), parser.value(copyToOpt));
+            fprintf(stdout, "tavo-server: %s copiado para %s; linhas por tabela:\n%s",
+                    qPrintable(parser.value(dbOpt)),
+                    qPrintable(StoreLocation::parse(parser.value(copyToOpt)).display()),
+                    qPrintable(counts));
+        } catch (const Exception &e) {
+            fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+        return 0;
     }
 
     if (parser.isSet(backupOpt)) {

@@ -4,6 +4,7 @@
 #include "store/BoletoLayouts.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"
+#include "store/StoreCopy.h"
 
 #include "shared/common/Exceptions.h"
 
@@ -316,6 +317,43 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // A SQLite store with boletos, one superseded, moves whole into an empty PostgreSQL
+    // database: the same rows, the same boletos read back, numbers go on after the last.
+    void copiesASqliteStoreIntoAnEmptyPostgreSqlDatabase()
+    {
+        if (!TestDatabase::onPostgreSql())
+            QSKIP("the copy's target is PostgreSQL: runs in the PostgreSQL pass");
+        const QString file = m_dir.filePath(QStringLiteral("source.db"));
+        Store::initialize(file);
+        int first = 0, second = 0;
+        {
+            Store source(file);
+            const DataPacket debts = source.recuperaPrcDivida("1", "1001", "5", kToday);
+            first = source.geraBoletoWeb(lancamento(1, "1001", "PADARIA"),
+                                         items(1, debts, {{10012, 5}}), kToday);
+            second = source.geraBoletoWeb(lancamento(1, "1001", "PADARIA"),
+                                          items(1, debts, {{10012, 5}, {10012, 6}}), kToday);
+        }
+        TestDatabase databases;
+        const QString target = databases.create(QString());
+        QVERIFY(!target.isEmpty());
+        const QString counts = copyStore(file, target);
+        QVERIFY2(counts.contains(u"LANCAMENTO_ITEM: 3"), qPrintable(counts));
+
+        Store::initialize(target); // as a server starting on it
+        Store copy(target);
+        const auto superseded = copy.boletoRequest("1", first);
+        QVERIFY(superseded);
+        QCOMPARE(superseded->supersededBy, second);
+        QCOMPARE(copy.boletoRequest("1", second)->items.size(), 2);
+        QCOMPARE(copy.geraBoletoWeb(
+                     lancamento(1, "1001", "PADARIA"),
+                     items(1, copy.recuperaPrcDivida("1", "1001", "5", kToday), {{10012, 6}}),
+                     kToday),
+                 second + 1);
+        QVERIFY_THROWS_EXCEPTION(Exception, copyStore(file, target)); // not empty any more
     }
 
     void concurrentIdenticalRequestsGetOneNumber()
