@@ -10,8 +10,10 @@
 #include "store/Store.h"
 #include "store/StoredDates.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 
 namespace tavo::server {
@@ -174,11 +176,14 @@ int Store::geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const Q
     // decide between them: a request that lost a race for an installment (or for its own
     // repeat) is run again from the start, and then sees the winner's boleto, which it
     // supersedes or answers. SQLite's write lock queues the writers instead.
-    constexpr int kTries = 8;
+    constexpr int kTries = 20;
     for (int attempt = 1;; ++attempt) {
         try {
             return storeBoleto(lan, itens, now, printable);
         } catch (const WriteConflict &) {
+            // A pause of a few milliseconds, longer each time and different per request, so
+            // that the losers of one race do not meet again at once.
+            QThread::msleep(1 + QRandomGenerator::global()->bounded(5 * attempt));
             if (attempt >= kTries)
                 throw Exception(QStringLiteral("Boleto recusado: o banco de dados está ocupado "
                                                "com pedidos das mesmas parcelas; tente de novo."));

@@ -15,8 +15,8 @@ namespace tavo::server {
 namespace {
 
 // Parents before children; a table not named here (a later version's) goes after them.
-const char *const kTableOrder[] = {"EMPRESA", "CONTRIBUINTE",     "DIVIDA",
-                                   "PARCELA", "INDICE_CORRECAO",  "FERIADO_MUNICIPAL",
+const char *const kTableOrder[] = {"EMPRESA",    "CONTRIBUINTE",    "DIVIDA",
+                                   "PARCELA",    "INDICE_CORRECAO", "FERIADO_MUNICIPAL",
                                    "LANCAMENTO", "LANCAMENTO_ITEM"};
 
 QStringList sourceTables(const QSqlDatabase &db)
@@ -59,9 +59,9 @@ void copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const QString &
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    QSqlQuery insert = prepareQuery(to, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(table, columns.join(QLatin1Char(',')),
-                                                 marks.join(QLatin1Char(','))));
+    QSqlQuery insert = prepareQuery(
+        to, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     while (read.next()) {
         QVariantList values;
         for (const QString &c : columns)
@@ -99,9 +99,9 @@ QString copyStore(const QString &sqliteFile, const QString &target)
     for (const QString &table : tables)
         copyTable(from, to, table);
     {
-        QSqlQuery read =
-            prepareQuery(from, QStringLiteral("SELECT BOLETO_DIV, SUBSTITUIDO_POR, SUBSTITUIDO_EM"
-                                              " FROM LANCAMENTO WHERE SUBSTITUIDO_POR IS NOT NULL"));
+        QSqlQuery read = prepareQuery(
+            from, QStringLiteral("SELECT BOLETO_DIV, SUBSTITUIDO_POR, SUBSTITUIDO_EM"
+                                 " FROM LANCAMENTO WHERE SUBSTITUIDO_POR IS NOT NULL"));
         execPrepared(read);
         QSqlQuery mark = prepareQuery(
             to, QStringLiteral("UPDATE LANCAMENTO SET SUBSTITUIDO_POR = ?, SUBSTITUIDO_EM = ?"
