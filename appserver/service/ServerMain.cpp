@@ -4,8 +4,10 @@
 #include "service/Listener.h"
 #include "service/ServerConfig.h"
 #include "shared/common/Exceptions.h"
+#include "store/SqlSupport.h"
 #include "store/Store.h"
 #include "store/StoreBackup.h"
+#include "store/StoreCopy.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -53,8 +55,13 @@ int runServer(int argc, char **argv)
                                QStringLiteral("P"), QStringLiteral("3063"));
     QCommandLineOption dbOpt(
         QStringLiteral("db"),
-        QStringLiteral("Arquivo SQLite; criado com dados de demonstração quando não existe."),
-        QStringLiteral("FILE"), QStringLiteral("tavo.db"));
+        QStringLiteral("Arquivo SQLite, ou postgresql://USUÁRIO@MÁQUINA:PORTA/BANCO; criado com "
+                       "dados de demonstração quando vazio."),
+        QStringLiteral("FILE|URL"), QStringLiteral("tavo.db"));
+    QCommandLineOption passwordFileOpt(
+        QStringLiteral("db-password-file"),
+        QStringLiteral("Arquivo com a senha do PostgreSQL (sem ele: PGPASSFILE ou ~/.pgpass)."),
+        QStringLiteral("FILE"));
     QCommandLineOption portFileOpt(
         QStringLiteral("port-file"),
         QStringLiteral("Escreve a porta em uso neste arquivo quando pronto."),
@@ -77,6 +84,11 @@ int runServer(int argc, char **argv)
         QStringLiteral(
             "Copia o banco (--db) para FILE enquanto outros servidores o usam, e termina."),
         QStringLiteral("FILE"));
+    QCommandLineOption copyToOpt(
+        QStringLiteral("copy-to"),
+        QStringLiteral("Copia o armazenamento SQLite (--db) para o banco PostgreSQL vazio URL, "
+                       "confere as contagens, e termina."),
+        QStringLiteral("URL"));
     QCommandLineOption todayOpt(
         QStringLiteral("today"),
         QStringLiteral("Fixa o dia do relógio do servidor (aaaa-mm-dd), para testes; a hora "
@@ -119,12 +131,41 @@ int runServer(int argc, char **argv)
         QStringLiteral("query-max-bytes"),
         QStringLiteral("Dados que uma consulta livre pode devolver, em MiB (padrão 32)."),
         QStringLiteral("MIB"), QStringLiteral("32"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt,
-                       codeFileOpt, maxPendingOpt, authTimeoutOpt, authWaitOpt, frameMemoryOpt,
-                       queryTimeoutOpt, queryRowsOpt, queryBytesOpt, backupOpt, todayOpt});
+    parser.addOptions({hostOpt, portOpt, dbOpt, passwordFileOpt, portFileOpt, maxSessionsOpt,
+                       idleOpt, frameOpt, codeFileOpt, maxPendingOpt, authTimeoutOpt, authWaitOpt,
+                       frameMemoryOpt, queryTimeoutOpt, queryRowsOpt, queryBytesOpt, backupOpt,
+                       todayOpt});
     parser.process(app);
 
+    if (parser.isSet(passwordFileOpt)) {
+        try {
+            setDatabasePasswordFile(parser.value(passwordFileOpt));
+        } catch (const Exception &e) {
+            fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
+
+    if (parser.isSet(copyToOpt)) {
+        try {
+            const QString counts = copyStore(parser.value(dbOpt), parser.value(copyToOpt));
+            fprintf(stdout, "tavo-server: %s copiado para %s; linhas por tabela:\n%s",
+                    qPrintable(parser.value(dbOpt)),
+                    qPrintable(StoreLocation::parse(parser.value(copyToOpt)).display()),
+                    qPrintable(counts));
+        } catch (const Exception &e) {
+            fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+        return 0;
+    }
+
     if (parser.isSet(backupOpt)) {
+        if (StoreLocation::isPostgreSql(parser.value(dbOpt))) {
+            fprintf(stderr, "tavo-server: --backup copia um arquivo SQLite; um banco PostgreSQL "
+                            "se copia com pg_dump (docs/deploy.md)\n");
+            return 2;
+        }
         try {
             backupStore(parser.value(dbOpt), parser.value(backupOpt));
         } catch (const Exception &e) {
@@ -207,7 +248,7 @@ int runServer(int argc, char **argv)
         }
     }
     fprintf(stdout, "tavo-server: escutando em %s:%u (banco %s)\n", qPrintable(config.host), bound,
-            qPrintable(config.dbFile));
+            qPrintable(StoreLocation::parse(config.dbFile).display()));
     fflush(stdout);
     return app.exec();
 }

@@ -10,8 +10,10 @@
 #include "store/Store.h"
 #include "store/StoredDates.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 
 namespace tavo::server {
@@ -170,6 +172,28 @@ int Store::geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const Q
                          const PrintableCheck &printable)
 {
     checkBoletoPackets(lan, itens);
+    // On PostgreSQL several nodes store boletos at once and the database's constraints
+    // decide between them: a request that lost a race for an installment (or for its own
+    // repeat) is run again from the start, and then sees the winner's boleto, which it
+    // supersedes or answers. SQLite's write lock queues the writers instead.
+    constexpr int kTries = 20;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return storeBoleto(lan, itens, now, printable);
+        } catch (const WriteConflict &) {
+            // A pause of a few milliseconds, longer each time and different per request, so
+            // that the losers of one race do not meet again at once.
+            QThread::msleep(1 + QRandomGenerator::global()->bounded(5 * attempt));
+            if (attempt >= kTries)
+                throw Exception(QStringLiteral("Boleto recusado: o banco de dados está ocupado "
+                                               "com pedidos das mesmas parcelas; tente de novo."));
+        }
+    }
+}
+
+int Store::storeBoleto(const DataPacket &lan, const DataPacket &itens, const QDateTime &now,
+                       const PrintableCheck &printable)
+{
     const QDate today = now.date();
     const int company = lan.value(0, lan.indexOf(u"COD_EMP_LAN")).toInt();
     const QString registration = lan.value(0, lan.indexOf(u"COD_CAD_LAN")).toString().trimmed();
@@ -220,14 +244,26 @@ int Store::geraBoletoWeb(const DataPacket &lan, const DataPacket &itens, const Q
     repeat.finish();
 
     const QString generatedAt = toStoredDateTime(now).toString();
+    QStringList ownColumns = {QStringLiteral("GERADO_EM"), QStringLiteral("TIPOGUIA"),
+                              QStringLiteral("CHAVE_PEDIDO")};
+    QVariantList ownValues = {generatedAt, tipoGuia, key};
+    int number = 0;
+    if (dialectOf(db()) == Dialect::PostgreSQL) {
+        // The sequence every node draws from; a number drawn by a request that does not
+        // commit is skipped, never given twice.
+        QSqlQuery next = prepareQuery(db(), QStringLiteral("SELECT nextval('BOLETO_NUMERO')"));
+        execPrepared(next);
+        next.next();
+        number = next.value(0).toInt();
+        next.finish();
+        ownColumns.prepend(QStringLiteral("BOLETO_DIV"));
+        ownValues.prepend(number);
+    }
     QSqlQuery insertLan =
-        prepareQuery(db(), insertSql(QStringLiteral("LANCAMENTO"),
-                                     {QStringLiteral("GERADO_EM"), QStringLiteral("TIPOGUIA"),
-                                      QStringLiteral("CHAVE_PEDIDO")},
-                                     lancamentoLayout()));
-    execPrepared(insertLan, QVariantList{generatedAt, tipoGuia, key} +
-                                layoutValues(lan, 0, lancamentoLayout()));
-    const int number = insertLan.lastInsertId().toInt();
+        prepareQuery(db(), insertSql(QStringLiteral("LANCAMENTO"), ownColumns, lancamentoLayout()));
+    execPrepared(insertLan, ownValues + layoutValues(lan, 0, lancamentoLayout()));
+    if (number == 0)
+        number = insertLan.lastInsertId().toInt();
 
     // Each live boleto that holds one of these installments is superseded by this one; a
     // trigger retires its items, and the store's unique index on live items refuses a

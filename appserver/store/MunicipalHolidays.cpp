@@ -29,8 +29,10 @@ const DemoHoliday kDemoHolidays[] = {
 bool tableExists(const QSqlDatabase &db)
 {
     QSqlQuery query = prepareQuery(
-        db, QStringLiteral(
-                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'FERIADO_MUNICIPAL'"));
+        db, dialectOf(db) == Dialect::PostgreSQL
+                ? QStringLiteral("SELECT 1 WHERE to_regclass('feriado_municipal') IS NOT NULL")
+                : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                                 "'FERIADO_MUNICIPAL'"));
     execPrepared(query);
     return query.next();
 }

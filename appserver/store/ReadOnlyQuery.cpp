@@ -5,6 +5,7 @@
 // function not on a list of plain ones). A progress handler stops a query that runs past
 // its time or whose client has gone; the result is counted as it is read.
 #include "shared/common/Exceptions.h"
+#include "store/PostgresQuery.h"
 #include "store/QueryResult.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"
@@ -227,8 +228,10 @@ QSqlDatabase Store::readOnlyConnection()
     if (!m_readOnly) {
         auto connection =
             std::make_unique<ScopedConnection>(QStringLiteral("tavo-store-ro"), m_file, true);
-        execSql(connection->db(), QStringLiteral("PRAGMA query_only=ON"));
-        sqlite3_set_authorizer(sqliteHandle(connection->db()), readOnlyAuthorizer, nullptr);
+        if (dialectOf(connection->db()) == Dialect::SQLite) {
+            execSql(connection->db(), QStringLiteral("PRAGMA query_only=ON"));
+            sqlite3_set_authorizer(sqliteHandle(connection->db()), readOnlyAuthorizer, nullptr);
+        }
         m_readOnly = std::move(connection);
     }
     return m_readOnly->db();
@@ -236,6 +239,8 @@ QSqlDatabase Store::readOnlyConnection()
 
 DataPacket Store::consultas(const QString &sql, const QueryLimits &limits)
 {
+    if (dialectOf(db()) == Dialect::PostgreSQL)
+        return runPostgresQuery(readOnlyConnection(), sql, PostgresQueryLimits{});
     sqlite3 *db = sqliteHandle(readOnlyConnection());
     // No single value (a group_concat, a printf with a width) may outgrow the whole answer.
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH,

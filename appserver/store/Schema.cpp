@@ -3,6 +3,8 @@
 #include "store/BoletoLayouts.h"
 #include "store/SqlSupport.h"
 
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace tavo::server {
@@ -105,29 +107,87 @@ QString layoutColumns(const FieldDefs &layout)
 
 // The boleto requests, each field as the client sent it, plus the server's own columns:
 // the debt number given to the boleto, when it was made, and each installment's due date
-// on that day.
+// on that day. Debt numbers come from the database, never from a count kept by one server
+// process: SQLite's AUTOINCREMENT, or on PostgreSQL the sequence BOLETO_NUMERO that every
+// node draws from.
 void createBoletoTables(const QSqlDatabase &db)
 {
-    execSql(db, QStringLiteral("CREATE TABLE LANCAMENTO (\n"
-                               "        BOLETO_DIV INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                               "        GERADO_EM DATETIME NOT NULL,\n        %1)")
-                    .arg(layoutColumns(lancamentoLayout())));
-    execSql(db, QStringLiteral("CREATE TABLE LANCAMENTO_ITEM (\n"
-                               "        BOLETO_DIV INTEGER NOT NULL REFERENCES LANCAMENTO,\n"
-                               "        ITEM INTEGER NOT NULL,\n"
-                               "        VENC_PARCELA DATE,\n        %1,\n"
-                               "        PRIMARY KEY (BOLETO_DIV, ITEM))")
-                    .arg(layoutColumns(itensLayout())));
-    execSql(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('LANCAMENTO', %1)")
+    const bool postgres = dialectOf(db) == Dialect::PostgreSQL;
+    if (postgres)
+        execSql(
+            db,
+            QStringLiteral("CREATE SEQUENCE BOLETO_NUMERO START WITH %1").arg(kFirstBoletoNumber));
+    execSchemaSql(db, QStringLiteral("CREATE TABLE LANCAMENTO (\n"
+                                     "        BOLETO_DIV %1,\n"
+                                     "        GERADO_EM DATETIME NOT NULL,\n        %2)")
+                          .arg(postgres ? QStringLiteral("INTEGER PRIMARY KEY DEFAULT "
+                                                         "nextval('BOLETO_NUMERO')")
+                                        : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+                               layoutColumns(lancamentoLayout())));
+    execSchemaSql(db, QStringLiteral("CREATE TABLE LANCAMENTO_ITEM (\n"
+                                     "        BOLETO_DIV INTEGER NOT NULL REFERENCES LANCAMENTO,\n"
+                                     "        ITEM INTEGER NOT NULL,\n"
+                                     "        VENC_PARCELA DATE,\n        %1,\n"
+                                     "        PRIMARY KEY (BOLETO_DIV, ITEM))")
+                          .arg(layoutColumns(itensLayout())));
+    if (!postgres)
+        execSql(db,
+                QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('LANCAMENTO', %1)")
                     .arg(kFirstBoletoNumber - 1));
 }
 
 } // namespace
 
+void execSchemaSql(const QSqlDatabase &db, const QString &sql)
+{
+    if (dialectOf(db) == Dialect::SQLite) {
+        execSql(db, sql);
+        return;
+    }
+    static const QRegularExpression real(QStringLiteral("\\bREAL\\b"));
+    static const QRegularExpression dateTime(QStringLiteral("\\bDATETIME\\b"));
+    static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"));
+    QString text = sql;
+    text.replace(real, QStringLiteral("DOUBLE PRECISION"))
+        .replace(dateTime, QStringLiteral("TIMESTAMP"))
+        .replace(blob, QStringLiteral("BYTEA"));
+    execSql(db, text);
+}
+
+int storedSchemaVersion(const QSqlDatabase &db)
+{
+    if (dialectOf(db) == Dialect::SQLite) {
+        QSqlQuery query = prepareQuery(db, QStringLiteral("PRAGMA user_version"));
+        execPrepared(query);
+        return query.next() ? query.value(0).toInt() : 0;
+    }
+    QSqlQuery exists =
+        prepareQuery(db, QStringLiteral("SELECT to_regclass('versao_esquema') IS NOT NULL"));
+    execPrepared(exists);
+    if (!exists.next() || !exists.value(0).toBool())
+        return 0;
+    exists.finish();
+    QSqlQuery query = prepareQuery(db, QStringLiteral("SELECT MAX(VERSAO) FROM VERSAO_ESQUEMA"));
+    execPrepared(query);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void setStoredSchemaVersion(const QSqlDatabase &db, int version)
+{
+    if (dialectOf(db) == Dialect::SQLite) {
+        execSql(db, QStringLiteral("PRAGMA user_version=%1").arg(version));
+        return;
+    }
+    execSql(db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS VERSAO_ESQUEMA (VERSAO INTEGER NOT NULL)"));
+    execSql(db, QStringLiteral("DELETE FROM VERSAO_ESQUEMA"));
+    execSql(db, QStringLiteral("INSERT INTO VERSAO_ESQUEMA (VERSAO) VALUES (%1)").arg(version));
+}
+
 void createSchema(const QSqlDatabase &db)
 {
     for (const char *sql : kTables)
-        execSql(db, QString::fromUtf8(sql));
+        execSchemaSql(db, QString::fromUtf8(sql));
     createBoletoTables(db);
 }
 

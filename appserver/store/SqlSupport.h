@@ -5,17 +5,52 @@
 #include <QString>
 #include <QVariantList>
 
+#include "shared/common/Exceptions.h"
+
 namespace tavo::server {
 
 // How long a connection waits for another connection's write lock before giving up.
 inline constexpr int kBusyTimeoutMs = 15000;
+
+// The two databases a store lives in: a SQLite file (one machine) or a PostgreSQL
+// database (several server nodes on one database).
+enum class Dialect { SQLite, PostgreSQL };
+
+// Where the store is: a SQLite file name, or postgresql://USER@HOST:PORT/DBNAME. The
+// PostgreSQL password never comes in the address: libpq finds it (PGPASSFILE, ~/.pgpass)
+// or setDatabasePasswordFile names a file that holds it.
+struct StoreLocation
+{
+    Dialect dialect = Dialect::SQLite;
+    QString file;                 // SQLite
+    QString user, host, database; // PostgreSQL
+    int port = 5432;
+
+    // Parses `text`; throws tavo::Exception for a malformed address or one with a password.
+    static StoreLocation parse(const QString &text);
+    static bool isPostgreSql(const QString &text);
+    // The address as it is shown in logs (never with a password).
+    QString display() const;
+};
+
+// The password of every PostgreSQL connection from now on: the first line of `file`.
+// Throws tavo::Exception when it cannot be read.
+void setDatabasePasswordFile(const QString &file);
+
+// The role that runs free queries on PostgreSQL: the store's user with "_leitura" after it,
+// granted SELECT only (docs/deploy.md).
+QString readOnlyRoleOf(const QString &user);
+
+Dialect dialectOf(const QSqlDatabase &db);
 
 // A connection of its own, open for the object's lifetime and removed from Qt's
 // registry afterwards. Belongs to the thread that made it.
 class ScopedConnection
 {
 public:
-    ScopedConnection(const QString &prefix, const QString &dbFile, bool readOnly = false);
+    // `location` as StoreLocation::parse reads it. `readOnly`: the SQLite file opened
+    // read-only, or on PostgreSQL the read-only role.
+    ScopedConnection(const QString &prefix, const QString &location, bool readOnly = false);
     ~ScopedConnection();
     ScopedConnection(const ScopedConnection &) = delete;
     ScopedConnection &operator=(const ScopedConnection &) = delete;
@@ -26,9 +61,9 @@ private:
     QString m_name;
 };
 
-// Opens a new named connection to the SQLite file with the busy time-out set.
-// `readOnly` opens the file read-only. Throws tavo::Exception when it cannot be opened.
-QSqlDatabase openConnection(const QString &name, const QString &dbFile, bool readOnly = false);
+// Opens a new named connection to the store (SQLite with the busy time-out set).
+// `readOnly` as for ScopedConnection. Throws tavo::Exception when it cannot be opened.
+QSqlDatabase openConnection(const QString &name, const QString &location, bool readOnly = false);
 // A process-wide unique connection name (Qt SQL names connections globally).
 QString uniqueConnectionName(const QString &prefix);
 
@@ -39,9 +74,20 @@ void execPrepared(QSqlQuery &query, const QVariantList &values = {});
 // Executes one statement without parameters; throws on failure.
 void execSql(const QSqlDatabase &db, const QString &sql);
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back unless commit() is reached. IMMEDIATE takes
-// the write lock up front, so concurrent writers queue on the busy time-out instead of
-// failing when a read transaction tries to become a write transaction.
+// A write the database refused because another transaction got there first (PostgreSQL:
+// a unique key taken meanwhile, a serialization failure, a deadlock). The whole
+// transaction may be tried again and will see the other one's work.
+class WriteConflict : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// BEGIN IMMEDIATE ... COMMIT on SQLite, rolled back unless commit() is reached. IMMEDIATE
+// takes the write lock up front, so concurrent writers queue on the busy time-out instead
+// of failing when a read transaction tries to become a write transaction. On PostgreSQL a
+// REPEATABLE READ transaction: several nodes write at once, each on one snapshot, and a
+// row another one changed meanwhile or a constraint decides between them (WriteConflict).
 class WriteTransaction
 {
 public:

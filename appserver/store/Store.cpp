@@ -12,11 +12,21 @@ namespace tavo::server {
 
 namespace {
 
-int userVersion(const QSqlDatabase &db)
+// Any number of its own, the same on every node: the nodes that start together on one
+// PostgreSQL database create or upgrade its schema one after another.
+constexpr int kSchemaLockKey = 0x7A5C0DE;
+
+// Lets the read-only role of free queries read every table and view, and nothing else.
+void grantReadOnlyRole(const QSqlDatabase &db, const QString &location)
 {
-    QSqlQuery query = prepareQuery(db, QStringLiteral("PRAGMA user_version"));
-    execPrepared(query);
-    return query.next() ? query.value(0).toInt() : 0;
+    const QString role = readOnlyRoleOf(StoreLocation::parse(location).user);
+    QSqlQuery exists = prepareQuery(db, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+    execPrepared(exists, {role});
+    if (!exists.next())
+        return; // free queries say so when they are asked for
+    exists.finish();
+    execSql(db, QStringLiteral("GRANT USAGE ON SCHEMA public TO \"%1\"").arg(role));
+    execSql(db, QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO \"%1\"").arg(role));
 }
 
 } // namespace
@@ -25,10 +35,14 @@ void Store::initialize(const QString &dbFile)
 {
     ScopedConnection connection(QStringLiteral("tavo-store-init"), dbFile);
     const QSqlDatabase db = connection.db();
+    const bool postgres = dialectOf(db) == Dialect::PostgreSQL;
     // WAL lets sessions read while a boleto is being written; it stays set in the file.
-    execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!postgres)
+        execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     WriteTransaction transaction(db);
-    int version = userVersion(db);
+    if (postgres)
+        execSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLockKey));
+    int version = storedSchemaVersion(db);
     if (version > kSchemaVersion)
         throw Exception(QStringLiteral("O banco de dados %1 tem a versão de esquema %2, mais nova "
                                        "que a versão %3 deste servidor.")
@@ -45,6 +59,8 @@ void Store::initialize(const QString &dbFile)
     if (created)
         fillDemoSlipSettings(db);
     ensureMunicipalHolidays(db);
+    if (postgres)
+        grantReadOnlyRole(db, dbFile);
     transaction.commit();
 }
 
@@ -52,8 +68,10 @@ Store::Store(const QString &dbFile)
     : m_file(dbFile),
       m_main(std::make_unique<ScopedConnection>(QStringLiteral("tavo-store"), dbFile))
 {
-    execSql(db(), QStringLiteral("PRAGMA foreign_keys=ON"));
-    execSql(db(), QStringLiteral("PRAGMA synchronous=NORMAL")); // durable enough under WAL
+    if (dialectOf(db()) == Dialect::SQLite) {
+        execSql(db(), QStringLiteral("PRAGMA foreign_keys=ON"));
+        execSql(db(), QStringLiteral("PRAGMA synchronous=NORMAL")); // durable enough under WAL
+    }
 }
 
 Store::~Store() = default;

@@ -25,7 +25,8 @@ struct QueryLimits
     std::function<bool()> cancelled;
 };
 
-// The server's data store: one SQLite file shared by every session.
+// The server's data store: one SQLite file, or one PostgreSQL database shared by several
+// server processes (StoreLocation), shared by every session.
 //
 // Call initialize() once, from the main thread, before any session starts. Then each
 // thread that serves sessions creates its own Store (Qt SQL connections may only be used
@@ -37,8 +38,9 @@ struct QueryLimits
 class Store
 {
 public:
-    // Creates the file with schema and demo data when it has none; otherwise leaves it
-    // as it is. Safe to call more than once, also from several processes.
+    // Creates the schema and demo data when the store has none, and upgrades an older
+    // schema; otherwise leaves it as it is. Safe to call more than once, also from several
+    // processes at once. `dbFile` is a SQLite file or a postgresql:// address.
     static void initialize(const QString &dbFile);
 
     explicit Store(const QString &dbFile);
@@ -96,6 +98,8 @@ public:
 private:
     QSqlDatabase db() const;
     std::optional<BoletoRequest> readBoleto(int company, int divida);
+    int storeBoleto(const DataPacket &lan, const DataPacket &itens, const QDateTime &now,
+                    const PrintableCheck &printable);
     const CorrectionIndex &correctionIndex();
     QSqlDatabase readOnlyConnection();
 

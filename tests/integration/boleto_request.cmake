@@ -33,3 +33,6 @@ tavo_add_test(tst_boleto_banks
   TIMEOUT 300)
 target_compile_definitions(tst_boleto_banks PRIVATE TAVO_BARCODE_BIN="$<TARGET_FILE:tavo-barcode>")
 add_dependencies(tst_boleto_banks tavo-barcode tavo-server)
+
+# The server on PostgreSQL as well.
+tavo_also_on_postgresql(tst_boleto_request tst_boleto_pdf tst_boleto_money_path tst_boleto_banks)

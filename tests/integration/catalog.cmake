@@ -25,3 +25,6 @@ add_dependencies(tst_tavo_call tavo-echo-server tavo-call)
 set_property(TEST tst_tavo_call APPEND PROPERTY ENVIRONMENT
   "TAVO_ECHO_SERVER_BIN=$<TARGET_FILE:tavo-echo-server>"
   "TAVO_CALL_BIN=$<TARGET_FILE:tavo-call>")
+
+# The server on PostgreSQL as well.
+tavo_also_on_postgresql(tst_catalog_methods tst_tavo_call)

@@ -2,3 +2,6 @@ tavo_add_test(tst_server_input
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_server_input.cpp
   LIBS tavo_proxies Qt6::Sql
   LABELS integration)
+
+# The server on PostgreSQL as well.
+tavo_also_on_postgresql(tst_server_input)

@@ -95,9 +95,8 @@ int countRows(const QString &dbFile, const QString &table)
     const QString name = QStringLiteral("count-%1").arg(quintptr(&dbFile));
     int n = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        if (db.open()) {
+        QSqlDatabase db = tavo::test::openTestStore(name, dbFile);
+        if (db.isOpen()) {
             QSqlQuery q(db);
             if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next())
                 n = q.value(0).toInt();

@@ -31,7 +31,12 @@ bool TavoServerProcess::start(const QString &dbFile, const QStringList &extraArg
         qWarning("TAVO_SERVER_BIN is not set to the tavo-server binary");
         return false;
     }
-    m_dbFile = dbFile.isEmpty() ? m_dir.filePath(QStringLiteral("tavo.db")) : dbFile;
+    if (dbFile.isEmpty() && m_ownStore.isEmpty()) {
+        m_ownStore = m_databases.create(m_dir.filePath(QStringLiteral("tavo.db")));
+        if (m_ownStore.isEmpty())
+            return false;
+    }
+    m_dbFile = dbFile.isEmpty() ? m_ownStore : dbFile;
     const QString portFile = m_dir.filePath(QStringLiteral("port"));
     QFile::remove(portFile);
     m_process = std::make_unique<QProcess>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestDatabase.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -8,7 +10,9 @@
 namespace tavo::test {
 
 // A real tavo-server on a free loopback port with a fresh demo database in a temporary
-// folder. The binary comes from TAVO_SERVER_BIN (set by CTest). Killed when destroyed.
+// folder, or in a fresh PostgreSQL database when the tests run on PostgreSQL
+// (TestDatabase). The binary comes from TAVO_SERVER_BIN (set by CTest). Killed when
+// destroyed.
 class TavoServerProcess
 {
 public:
@@ -16,6 +20,7 @@ public:
     ~TavoServerProcess();
 
     // Starts it and waits until it listens; false (with QWARN) when it did not come up.
+    // Without `dbFile`, the store of this object: the same one each time it is started.
     // `port` 0: a free one.
     bool start(const QString &dbFile = QString(), const QStringList &extraArgs = {},
                quint16 port = 0);
@@ -29,7 +34,7 @@ public:
     qint64 pid() const;
     // The most memory the server has held so far (VmHWM), in bytes; -1 when unknown.
     qint64 peakMemory() const;
-    QString dbFile() const { return m_dbFile; }
+    QString dbFile() const { return m_dbFile; } // a file name or a postgresql:// address
     QString folder() const { return m_dir.path(); }
     QString output() const; // what the server wrote
 
@@ -38,6 +43,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    TestDatabase m_databases;
+    QString m_ownStore; // the store used when start() is given none
     std::unique_ptr<QProcess> m_process;
     QString m_dbFile;
     QStringList m_extraArgs;

@@ -18,3 +18,6 @@ tavo_add_test(tst_store_migration
   LABELS unit)
 target_compile_definitions(tst_store_migration PRIVATE
   TAVO_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+# The same store tests on PostgreSQL (free-query and migration tests of SQLite files stay
+# on SQLite).
+tavo_also_on_postgresql(tst_store_data tst_store_boleto)

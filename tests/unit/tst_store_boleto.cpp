@@ -1,7 +1,10 @@
 // Boleto requests: checked, stored as received in one transaction, numbered uniquely.
+#include "TestDatabase.h"
 #include "shared/catalog/BoletoRequestRecords.h"
 #include "store/BoletoLayouts.h"
+#include "store/SqlSupport.h"
 #include "store/Store.h"
+#include "store/StoreCopy.h"
 
 #include "shared/common/Exceptions.h"
 
@@ -15,6 +18,7 @@
 
 using namespace tavo;
 using namespace tavo::server;
+using tavo::test::TestDatabase;
 
 namespace {
 
@@ -111,6 +115,7 @@ class TestStoreBoleto : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    TestDatabase m_databases;
     QString m_file;
     std::unique_ptr<Store> m_store;
 
@@ -130,7 +135,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("tavo.db"));
+        m_file = m_databases.create(m_dir.filePath(QStringLiteral("tavo.db")));
+        QVERIFY(!m_file.isEmpty());
         Store::initialize(m_file);
         m_store = std::make_unique<Store>(m_file);
     }
@@ -291,17 +297,15 @@ private slots:
                                                   everydayItems({{10012, 5}}), kToday);
         const QString name = QStringLiteral("raw-writer");
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(m_file);
-            QVERIFY(db.open());
+            QSqlDatabase db = openConnection(name, m_file);
             QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA busy_timeout=15000"));
             QVERIFY(!q.exec(
                 QStringLiteral(
                     "INSERT INTO LANCAMENTO_ITEM (BOLETO_DIV, ITEM, COD_EMP_ITS, COD_DIV_ITS,"
                     " PARCELA_ITS, TP_ITS) VALUES (%1, 99, 1, 10012, 5, 1)")
                     .arg(number)));
-            QVERIFY2(q.lastError().text().contains(u"UNIQUE"), qPrintable(q.lastError().text()));
+            QVERIFY2(q.lastError().text().contains(u"unique", Qt::CaseInsensitive),
+                     qPrintable(q.lastError().text()));
             QVERIFY(q.exec(QStringLiteral("UPDATE LANCAMENTO SET SUBSTITUIDO_POR = %1 WHERE"
                                           " BOLETO_DIV = %1")
                                .arg(number)));
@@ -313,6 +317,43 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // A SQLite store with boletos, one superseded, moves whole into an empty PostgreSQL
+    // database: the same rows, the same boletos read back, numbers go on after the last.
+    void copiesASqliteStoreIntoAnEmptyPostgreSqlDatabase()
+    {
+        if (!TestDatabase::onPostgreSql())
+            QSKIP("the copy's target is PostgreSQL: runs in the PostgreSQL pass");
+        const QString file = m_dir.filePath(QStringLiteral("source.db"));
+        Store::initialize(file);
+        int first = 0, second = 0;
+        {
+            Store source(file);
+            const DataPacket debts = source.recuperaPrcDivida("1", "1001", "5", kToday);
+            first = source.geraBoletoWeb(lancamento(1, "1001", "PADARIA"),
+                                         items(1, debts, {{10012, 5}}), kToday);
+            second = source.geraBoletoWeb(lancamento(1, "1001", "PADARIA"),
+                                          items(1, debts, {{10012, 5}, {10012, 6}}), kToday);
+        }
+        TestDatabase databases;
+        const QString target = databases.create(QString());
+        QVERIFY(!target.isEmpty());
+        const QString counts = copyStore(file, target);
+        QVERIFY2(counts.contains(u"LANCAMENTO_ITEM: 3"), qPrintable(counts));
+
+        Store::initialize(target); // as a server starting on it
+        Store copy(target);
+        const auto superseded = copy.boletoRequest("1", first);
+        QVERIFY(superseded);
+        QCOMPARE(superseded->supersededBy, second);
+        QCOMPARE(copy.boletoRequest("1", second)->items.size(), 2);
+        QCOMPARE(copy.geraBoletoWeb(
+                     lancamento(1, "1001", "PADARIA"),
+                     items(1, copy.recuperaPrcDivida("1", "1001", "5", kToday), {{10012, 6}}),
+                     kToday),
+                 second + 1);
+        QVERIFY_THROWS_EXCEPTION(Exception, copyStore(file, target)); // not empty any more
     }
 
     void concurrentIdenticalRequestsGetOneNumber()

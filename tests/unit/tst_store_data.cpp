@@ -1,7 +1,11 @@
 // Demo data, taxpayer lookup, company record and the debt list with its amounts.
+#include "TestDatabase.h"
 #include "store/DebtListLayout.h"
 #include "store/DebtRules.h"
+#include "store/DemoData.h"
 #include "store/Identifiers.h"
+#include "store/Schema.h"
+#include "store/SqlSupport.h"
 #include "store/Store.h"
 
 #include "shared/common/FormatSettings.h"
@@ -11,6 +15,7 @@
 
 using namespace tavo;
 using namespace tavo::server;
+using tavo::test::TestDatabase;
 
 namespace {
 const QDate kToday(2025, 6, 15);
@@ -35,6 +40,7 @@ class TestStoreData : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    TestDatabase m_databases;
     QString m_file;
     std::unique_ptr<Store> m_store;
 
@@ -49,11 +55,37 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("tavo.db"));
+        m_file = m_databases.create(m_dir.filePath(QStringLiteral("tavo.db")));
+        QVERIFY(!m_file.isEmpty());
         Store::initialize(m_file);
         m_store = std::make_unique<Store>(m_file);
     }
     void cleanupTestCase() { m_store.reset(); }
+
+    // A store of the first schema version, on either database, is taken to this one in
+    // place by the same steps: afterwards it answers as a new store does.
+    void aFirstVersionStoreIsUpgradedInPlace()
+    {
+        TestDatabase databases;
+        const QString location = databases.create(m_dir.filePath(QStringLiteral("v1.db")));
+        QVERIFY(!location.isEmpty());
+        {
+            ScopedConnection connection(QStringLiteral("make-v1"), location);
+            WriteTransaction transaction(connection.db());
+            createSchema(connection.db());
+            fillDemoData(connection.db());
+            setStoredSchemaVersion(connection.db(), 1);
+            transaction.commit();
+        }
+        Store::initialize(location);
+        {
+            ScopedConnection connection(QStringLiteral("check-v1"), location);
+            QCOMPARE(storedSchemaVersion(connection.db()), kSchemaVersion);
+        }
+        Store upgraded(location);
+        QCOMPARE(upgraded.recuperaPrcDivida("1", "1001", "5", kToday),
+                 m_store->recuperaPrcDivida("1", "1001", "5", kToday));
+    }
 
     void initializeTwiceKeepsTheData()
     {

@@ -1,5 +1,7 @@
 #include "StoreCheck.h"
 
+#include "store/SqlSupport.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,18 +14,23 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
     StoreCheckResult out;
     const QString name = QStringLiteral("tavo-load-check");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            out.problems << QStringLiteral("cannot open %1").arg(dbFile);
+        // Read-only: the SQLite file opened so, or PostgreSQL's read-only role.
+        QSqlDatabase db;
+        try {
+            db = server::openConnection(name, dbFile, true);
+        } catch (const Exception &e) {
+            out.problems << QStringLiteral("cannot open %1: %2").arg(dbFile, e.message());
             return out;
         }
         QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA integrity_check"));
-        out.integrity = q.next() ? q.value(0).toString() : QStringLiteral("(no answer)");
-        if (out.integrity != u"ok")
-            out.problems << QStringLiteral("integrity_check: %1").arg(out.integrity);
+        if (server::dialectOf(db) == server::Dialect::SQLite) {
+            q.exec(QStringLiteral("PRAGMA integrity_check"));
+            out.integrity = q.next() ? q.value(0).toString() : QStringLiteral("(no answer)");
+            if (out.integrity != u"ok")
+                out.problems << QStringLiteral("integrity_check: %1").arg(out.integrity);
+        } else {
+            out.integrity = QStringLiteral("ok"); // PostgreSQL keeps its own pages whole
+        }
 
         QHash<qint64, QString> seen; // number -> installments
         QSqlQuery lan(db), items(db);
@@ -87,7 +94,7 @@ StoreCheckResult checkStore(const QString &dbFile, const QStringList &journal, q
         };
         if (const int n = countOf("SELECT COUNT(*) FROM (SELECT 1 FROM LANCAMENTO_ITEM"
                                   " WHERE VIVO = 1 AND BOLETO_DIV > ? GROUP BY COD_EMP_ITS,"
-                                  " COD_DIV_ITS, PARCELA_ITS, TP_ITS HAVING COUNT(*) > 1)"))
+                                  " COD_DIV_ITS, PARCELA_ITS, TP_ITS HAVING COUNT(*) > 1) AS dup"))
             out.problems << QStringLiteral("%1 installments in more than one live boleto").arg(n);
         if (const int n = countOf(
                 "SELECT COUNT(*) FROM LANCAMENTO l WHERE l.BOLETO_DIV > ?"

@@ -1,5 +1,7 @@
 #include "BoletoSession.h"
 
+#include "TestDatabase.h"
+
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "platform/vcl/Clock.h"
@@ -84,10 +86,7 @@ QSqlDatabase BoletoSession::database()
 {
     if (m_dbConnection.isEmpty()) {
         m_dbConnection = QStringLiteral("boleto-test-") + QUuid::createUuid().toString();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_dbConnection);
-        db.setDatabaseName(m_server.dbFile());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        db.open();
+        openTestStore(m_dbConnection, m_server.dbFile());
     }
     return QSqlDatabase::database(m_dbConnection);
 }

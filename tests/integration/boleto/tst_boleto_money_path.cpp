@@ -188,10 +188,7 @@ private slots:
         QVERIFY(
             m_server.start(QString(), {QStringLiteral("--today"), kToday.toString(Qt::ISODate)}));
         m_conn = connectTo(m_server.port());
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db);
-        db.setDatabaseName(m_server.dbFile());
-        QVERIFY(db.open());
-        exec(QStringLiteral("PRAGMA busy_timeout=15000"));
+        QVERIFY(tavo::test::openTestStore(m_db, m_server.dbFile()).isOpen());
     }
     void cleanupTestCase()
     {
@@ -398,11 +395,11 @@ private slots:
                        .arg(second.divida)),
             again.divida);
         // Never two live boletos for one installment.
-        QCOMPARE(
-            number(QStringLiteral(
-                "SELECT COUNT(*) FROM (SELECT 1 FROM LANCAMENTO_ITEM WHERE VIVO = 1"
-                " GROUP BY COD_EMP_ITS, COD_DIV_ITS, PARCELA_ITS, TP_ITS HAVING COUNT(*) > 1)")),
-            0);
+        QCOMPARE(number(QStringLiteral(
+                     "SELECT COUNT(*) FROM (SELECT 1 FROM LANCAMENTO_ITEM WHERE VIVO = 1"
+                     " GROUP BY COD_EMP_ITS, COD_DIV_ITS, PARCELA_ITS, TP_ITS HAVING COUNT(*) > 1) "
+                     "AS dup")),
+                 0);
     }
 
     // A bank slip for an agency and account written with their check digits; bank data

@@ -47,7 +47,8 @@ QList<QVariantMap> rows(QSqlDatabase db, const QString &sql)
         QVariantMap row;
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i), q.value(i));
+            row.insert(r.fieldName(i).toUpper(),
+                       q.value(i)); // PostgreSQL folds names to lower case
         out << row;
     }
     return out;
@@ -437,11 +438,23 @@ private slots:
         }
         // The request is stored under another company, so the server finds no boleto for it.
         QSqlQuery trigger(s.database());
-        QVERIFY2(
-            trigger.exec(QStringLiteral(
-                "CREATE TRIGGER elsewhere AFTER INSERT ON LANCAMENTO BEGIN "
-                "UPDATE LANCAMENTO SET COD_EMP_LAN = 999 WHERE BOLETO_DIV = NEW.BOLETO_DIV; END")),
-            qPrintable(trigger.lastError().text()));
+        if (s.database().driverName() == u"QPSQL") {
+            QVERIFY2(trigger.exec(QStringLiteral(
+                         "CREATE FUNCTION elsewhere() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                         "UPDATE LANCAMENTO SET COD_EMP_LAN = 999 WHERE BOLETO_DIV = "
+                         "NEW.BOLETO_DIV; RETURN NEW; END $$")),
+                     qPrintable(trigger.lastError().text()));
+            QVERIFY2(trigger.exec(QStringLiteral("CREATE TRIGGER elsewhere AFTER INSERT ON "
+                                                 "LANCAMENTO FOR EACH ROW EXECUTE FUNCTION "
+                                                 "elsewhere()")),
+                     qPrintable(trigger.lastError().text()));
+        } else {
+            QVERIFY2(trigger.exec(QStringLiteral(
+                         "CREATE TRIGGER elsewhere AFTER INSERT ON LANCAMENTO BEGIN "
+                         "UPDATE LANCAMENTO SET COD_EMP_LAN = 999 WHERE BOLETO_DIV = "
+                         "NEW.BOLETO_DIV; END")),
+                     qPrintable(trigger.lastError().text()));
+        }
         s.mark({1});
         s.relay().clear();
 
