@@ -2,6 +2,7 @@
 
 #include "service/BoletoDocument.h"
 #include "service/Listener.h"
+#include "service/PaymentImport.h"
 #include "service/ServerConfig.h"
 #include "shared/common/Exceptions.h"
 #include "store/Store.h"
@@ -65,9 +66,46 @@ int runServer(int argc, char **argv)
         QStringLiteral("Fixa o dia do relógio do servidor (aaaa-mm-dd), para testes; a hora "
                        "segue o relógio da máquina."),
         QStringLiteral("DATE"));
+    QCommandLineOption importReturnOpt(
+        QStringLiteral("import-return"),
+        QStringLiteral("Importa o arquivo de retorno FEBRABAN de arrecadação (150 posições) no "
+                       "banco (--db), baixa as parcelas pagas e termina."),
+        QStringLiteral("FILE"));
+    QCommandLineOption importPixOpt(
+        QStringLiteral("import-pix"),
+        QStringLiteral("Importa o extrato Pix em CSV (txid,amount,paid_at,end_to_end_id) no banco "
+                       "(--db), baixa as parcelas pagas e termina."),
+        QStringLiteral("FILE"));
     parser.addOptions({hostOpt, portOpt, dbOpt, portFileOpt, maxSessionsOpt, idleOpt, frameOpt,
-                       backupOpt, todayOpt});
+                       backupOpt, todayOpt, importReturnOpt, importPixOpt});
     parser.process(app);
+
+    if (parser.isSet(importReturnOpt) || parser.isSet(importPixOpt)) {
+        const bool pix = parser.isSet(importPixOpt);
+        if (pix == parser.isSet(importReturnOpt) || !parser.isSet(dbOpt)) {
+            fprintf(stderr, "tavo-server: use --db FILE com --import-return FILE ou com "
+                            "--import-pix FILE (um arquivo por vez).\n");
+            return 2;
+        }
+        if (!QFile::exists(parser.value(dbOpt))) {
+            fprintf(stderr, "tavo-server: o banco %s não existe.\n",
+                    qPrintable(parser.value(dbOpt)));
+            return 2;
+        }
+        QDateTime now = QDateTime::currentDateTime();
+        if (parser.isSet(todayOpt)) {
+            const QDate today = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
+            if (!today.isValid()) {
+                fprintf(stderr, "tavo-server: data inválida em --today: %s\n",
+                        qPrintable(parser.value(todayOpt)));
+                return 2;
+            }
+            now.setDate(today);
+        }
+        return importPaymentFile(
+            parser.value(dbOpt), parser.value(pix ? importPixOpt : importReturnOpt),
+            pix ? PaymentFileKind::PixStatement : PaymentFileKind::FebrabanReturn, now);
+    }
 
     if (parser.isSet(backupOpt)) {
         try {

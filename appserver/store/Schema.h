@@ -6,7 +6,7 @@ namespace tavo::server {
 
 // Kept in PRAGMA user_version; a database with 0 there has no schema yet. A store of an
 // older version is upgraded in place, one step at a time (upgradeSchema).
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Boletos get debt numbers from this one on, clear of the demo debts' own codes.
 inline constexpr int kFirstBoletoNumber = 900001;

@@ -91,6 +91,50 @@ const char *const kVersion3[] = {
     "ALTER TABLE LANCAMENTO ADD COLUMN PIX_BRCODE TEXT",
 };
 
+// Version 4: payments settled from the banks' return files and Pix statements.
+// - RETORNO_ARQUIVO: each file imported, once: its digest is unique, and so is its
+//   sequence number per kind and agreement (Pix statements carry none).
+// - PAGAMENTO: every payment a file brought, with what it settled or why it did not.
+// - RETORNO_DIVERGENCIA: the report, one row per divergence found.
+const char *const kVersion4[] = {
+    "CREATE TABLE RETORNO_ARQUIVO ("
+    " ID_RET INTEGER PRIMARY KEY,"
+    " TIPO TEXT NOT NULL,"
+    " CONVENIO TEXT,"
+    " NSA INTEGER,"
+    " RESUMO TEXT NOT NULL UNIQUE,"
+    " NOME TEXT NOT NULL,"
+    " COD_EMP INTEGER NOT NULL,"
+    " IMPORTADO_EM DATETIME NOT NULL,"
+    " PAGAMENTOS INTEGER NOT NULL,"
+    " APLICADOS INTEGER NOT NULL,"
+    " DIVERGENCIAS INTEGER NOT NULL,"
+    " UNIQUE (TIPO, CONVENIO, NSA))",
+    "CREATE TABLE PAGAMENTO ("
+    " ID_PAG INTEGER PRIMARY KEY,"
+    " ID_RET INTEGER NOT NULL REFERENCES RETORNO_ARQUIVO,"
+    " LINHA INTEGER NOT NULL,"
+    " CODIGO TEXT NOT NULL,"
+    " BOLETO_DIV INTEGER,"
+    " DATA_PAGAMENTO DATE,"
+    " DATA_CREDITO DATE,"
+    " VALOR_CENTAVOS INTEGER NOT NULL,"
+    " BANCO TEXT,"
+    " AGENCIA TEXT,"
+    " AUTENTICACAO TEXT,"
+    " NSA INTEGER,"
+    " APLICADO INTEGER NOT NULL CHECK (APLICADO IN (0, 1)))",
+    "CREATE INDEX PAGAMENTO_BOLETO ON PAGAMENTO (BOLETO_DIV)",
+    "CREATE TABLE RETORNO_DIVERGENCIA ("
+    " ID_DIV INTEGER PRIMARY KEY,"
+    " ID_RET INTEGER NOT NULL REFERENCES RETORNO_ARQUIVO,"
+    " LINHA INTEGER NOT NULL,"
+    " TIPO TEXT NOT NULL,"
+    " CODIGO TEXT,"
+    " BOLETO_DIV INTEGER,"
+    " MENSAGEM TEXT NOT NULL)",
+};
+
 struct Step
 {
     int version; // the version the store has after the step
@@ -101,6 +145,7 @@ struct Step
 const Step kSteps[] = {
     {2, kVersion2, std::size(kVersion2)},
     {3, kVersion3, std::size(kVersion3)},
+    {4, kVersion4, std::size(kVersion4)},
 };
 
 } // namespace
