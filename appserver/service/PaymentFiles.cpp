@@ -187,9 +187,9 @@ PaymentBatch readFebrabanReturn(const QByteArray &file, const QString &fileName)
                          .arg(QLatin1Char(trailer.at(0))));
     const qint64 count = number(trailer, 2, 7, last, "o total de registros");
     if (count != last)
-        refuse(last, QStringLiteral("o trailer conta %1 registros; o arquivo tem %2.")
-                         .arg(count)
-                         .arg(last));
+        refuse(
+            last,
+            QStringLiteral("o trailer conta %1 registros; o arquivo tem %2.").arg(count).arg(last));
     const qint64 total = number(trailer, 8, 24, last, "o valor total recebido");
     if (total != sum)
         refuse(last, QStringLiteral("o trailer soma %1 centavos; os registros G somam %2.")

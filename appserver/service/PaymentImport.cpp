@@ -41,8 +41,9 @@ void printReport(const SettlementReport &report, const PaymentBatch &batch)
         fprintf(stdout, "DIVERGENCIA linha %d %s codigo %s boleto %d: %s\n", d.line,
                 qPrintable(d.kind), qPrintable(d.code), d.divida, qPrintable(d.message));
     }
-    fprintf(stdout, "arquivo %s importado (registro %d): %lld pagamentos, %d baixados, %lld "
-                    "divergências\n",
+    fprintf(stdout,
+            "arquivo %s importado (registro %d): %lld pagamentos, %d baixados, %lld "
+            "divergências\n",
             qPrintable(batch.fileName), report.fileId, qlonglong(batch.payments.size()),
             report.applied, qlonglong(report.divergences.size()));
     for (auto it = perKind.cbegin(); it != perKind.cend(); ++it)

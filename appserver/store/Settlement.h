@@ -12,14 +12,14 @@ namespace tavo::server {
 // One payment read from a bank's return file or a Pix statement.
 struct ReceivedPayment
 {
-    int line = 0;      // line of the file, for the report
-    QString code;      // the bar code (44 digits) or the Pix transaction id
-    int divida = 0;    // the debt number the code names; 0 when it names none
-    QDate paidOn;      // date paid
-    QDate creditedOn;  // date credited to the municipality
-    qint64 cents = 0;  // amount received
-    QString bank;      // collecting bank
-    QString agency;    // collecting agency
+    int line = 0;     // line of the file, for the report
+    QString code;     // the bar code (44 digits) or the Pix transaction id
+    int divida = 0;   // the debt number the code names; 0 when it names none
+    QDate paidOn;     // date paid
+    QDate creditedOn; // date credited to the municipality
+    qint64 cents = 0; // amount received
+    QString bank;     // collecting bank
+    QString agency;   // collecting agency
     QString authentication;
 };
 

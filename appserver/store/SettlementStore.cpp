@@ -64,7 +64,8 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
     const QString agreement = withoutLeadingZeros(batch.agreement);
     if (batch.sequence > 0) {
         QSqlQuery last = prepareQuery(
-            db(), QStringLiteral("SELECT MAX(NSA) FROM RETORNO_ARQUIVO WHERE TIPO = ? AND CONVENIO = ?"));
+            db(),
+            QStringLiteral("SELECT MAX(NSA) FROM RETORNO_ARQUIVO WHERE TIPO = ? AND CONVENIO = ?"));
         execPrepared(last, {batch.kind, agreement});
         const int lastSeq = last.next() ? last.value(0).toInt() : 0;
         if (batch.sequence <= lastSeq)
@@ -85,9 +86,10 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
     }
 
     QSqlQuery insertFile = prepareQuery(
-        db(), QStringLiteral("INSERT INTO RETORNO_ARQUIVO (TIPO, CONVENIO, NSA, RESUMO, NOME, COD_EMP,"
-                             " IMPORTADO_EM, PAGAMENTOS, APLICADOS, DIVERGENCIAS)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"));
+        db(),
+        QStringLiteral("INSERT INTO RETORNO_ARQUIVO (TIPO, CONVENIO, NSA, RESUMO, NOME, COD_EMP,"
+                       " IMPORTADO_EM, PAGAMENTOS, APLICADOS, DIVERGENCIAS)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"));
     execPrepared(insertFile, {batch.kind, agreement.isEmpty() ? QVariant() : QVariant(agreement),
                               batch.sequence > 0 ? QVariant(batch.sequence) : QVariant(),
                               batch.digest, batch.fileName, report.company,
@@ -108,39 +110,34 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
                              " AUTENTICACAO, NSA, APLICADO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                              " ?, ?)"));
 
-    // Boletos are read once per file, however many payments name them.
-    QHash<int, std::optional<BoletoRequest>> boletos;
-    auto boletoOf = [&](int divida) -> const std::optional<BoletoRequest> & {
-        auto it = boletos.find(divida);
-        if (it != boletos.end())
-            return *it;
-        std::optional<BoletoRequest> found;
+    // Each payment reads its boleto afresh: memory stays flat however long the file, and a
+    // second payment of the same boleto sees what the first one settled.
+    auto boletoOf = [&](int divida) -> std::optional<BoletoRequest> {
         execPrepared(owner, {divida});
-        if (owner.next()) {
-            const int company = owner.value(0).toInt();
-            if (report.company == 0 || company == report.company)
-                found = readBoleto(company, divida);
-        }
+        const int company = owner.next() ? owner.value(0).toInt() : 0;
         owner.finish();
-        return *boletos.insert(divida, std::move(found));
+        if (company == 0 || (report.company != 0 && company != report.company))
+            return std::nullopt;
+        return readBoleto(company, divida);
     };
 
     for (const ReceivedPayment &payment : batch.payments) {
         auto diverge = [&](const QString &kind, const QString &message) {
             report.divergences.append({payment.line, kind, payment.code, payment.divida, message});
         };
-        const std::optional<BoletoRequest> *boleto =
-            payment.divida > 0 ? &boletoOf(payment.divida) : nullptr;
+        const std::optional<BoletoRequest> boleto =
+            payment.divida > 0 ? boletoOf(payment.divida) : std::nullopt;
         bool applied = false;
-        if (!boleto || !boleto->has_value() || !matches(**boleto, payment.code)) {
+        if (!boleto || !matches(*boleto, payment.code)) {
             diverge(divergence::kDesconhecido,
                     QStringLiteral("nenhum boleto tem o código %1.").arg(payment.code));
         } else {
-            const BoletoRequest &request = **boleto;
+            const BoletoRequest &request = *boleto;
             const qint64 due = boletoCents(request);
             QStringList alreadyPaid;
             for (const BoletoItem &item : request.items) {
-                execPrepared(situation, {request.company.code, item.debt, item.installment, item.tp});
+                execPrepared(situation,
+                             {request.company.code, item.debt, item.installment, item.tp});
                 if (situation.next() && situation.value(0).toString() != QLatin1String("A"))
                     alreadyPaid << QStringLiteral("parcela %1 da dívida %2")
                                        .arg(item.installment)
@@ -154,10 +151,9 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
                             .arg(request.divida)
                             .arg(request.supersededBy));
             } else if (!alreadyPaid.isEmpty()) {
-                diverge(divergence::kJaPago,
-                        QStringLiteral("boleto %1 pago de novo: %2 já paga.")
-                            .arg(request.divida)
-                            .arg(alreadyPaid.join(QStringLiteral(", "))));
+                diverge(divergence::kJaPago, QStringLiteral("boleto %1 pago de novo: %2 já paga.")
+                                                 .arg(request.divida)
+                                                 .arg(alreadyPaid.join(QStringLiteral(", "))));
             } else if (payment.cents != due) {
                 diverge(divergence::kValor,
                         QStringLiteral("boleto %1 de %2 pago com %3; parcelas não baixadas.")
@@ -181,8 +177,9 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
         execPrepared(insertPayment,
                      {report.fileId, payment.line, payment.code,
                       payment.divida > 0 ? QVariant(payment.divida) : QVariant(),
-                      payment.paidOn.toString(Qt::ISODate), payment.creditedOn.toString(Qt::ISODate),
-                      payment.cents, payment.bank, payment.agency, payment.authentication,
+                      payment.paidOn.toString(Qt::ISODate),
+                      payment.creditedOn.toString(Qt::ISODate), payment.cents, payment.bank,
+                      payment.agency, payment.authentication,
                       batch.sequence > 0 ? QVariant(batch.sequence) : QVariant(), applied ? 1 : 0});
     }
 

@@ -42,9 +42,8 @@ inline QByteArray febrabanReturn(const QString &agreement, int nsa,
         record(QStringLiteral("G") + pad(QStringLiteral("3306000104567"), 20) +
                p.paidOn.toString(QStringLiteral("yyyyMMdd")) +
                p.paidOn.addDays(1).toString(QStringLiteral("yyyyMMdd")) + p.barcode +
-               num(p.cents, 12) + num(0, 7) + num(++nsr, 8) + num(3306, 8) +
-               QStringLiteral("1") + pad(p.authentication, 23) + QStringLiteral("1") +
-               pad(QString(), 9));
+               num(p.cents, 12) + num(0, 7) + num(++nsr, 8) + num(3306, 8) + QStringLiteral("1") +
+               pad(p.authentication, 23) + QStringLiteral("1") + pad(QString(), 9));
     }
     record(QStringLiteral("Z") + num(payments.size() + 2, 6) + num(sum, 17) + pad(QString(), 126));
     return out;

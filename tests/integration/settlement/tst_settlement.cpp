@@ -238,12 +238,12 @@ private slots:
         };
         QString badDv = m_full.barcode;
         badDv[3] = QChar(u'0' + (badDv[3].digitValue() + 1) % 10);
-        const QByteArray total =
-            QByteArray::number(good.split('\n')[2].mid(7, 17).toLongLong() + 1).rightJustified(17, '0');
-        QTest::newRow("short record") << QByteArray(good).replace("AUT0001 ", "AUT0001")
-                                      << "linha 2: o registro tem 149";
-        QTest::newRow("long record") << QByteArray(good).replace("AUT0001 ", "AUT0001  ")
-                                     << "linha 2: o registro tem 151";
+        const QByteArray total = QByteArray::number(good.split('\n')[2].mid(7, 17).toLongLong() + 1)
+                                     .rightJustified(17, '0');
+        QTest::newRow("short record")
+            << QByteArray(good).replace("AUT0001 ", "AUT0001") << "linha 2: o registro tem 149";
+        QTest::newRow("long record")
+            << QByteArray(good).replace("AUT0001 ", "AUT0001  ") << "linha 2: o registro tem 151";
         QTest::newRow("bad total") << replaced(3, 8, total) << "linha 3: o trailer soma";
         QTest::newRow("bad count") << replaced(3, 2, "000004") << "linha 3: o trailer conta 4";
         QTest::newRow("bad check digit")
@@ -252,10 +252,11 @@ private slots:
         QTest::newRow("detail kind") << replaced(2, 1, "H") << "linha 2: entre o A e o Z";
         QTest::newRow("no header") << replaced(1, 1, "B") << "linha 1: o primeiro registro";
         QTest::newRow("a remittance") << replaced(1, 2, "1") << "linha 1: o código de remessa";
-        QTest::newRow("no trailer") << good.left(good.lastIndexOf("Z")) << "linha 2: o último registro";
+        QTest::newRow("no trailer")
+            << good.left(good.lastIndexOf("Z")) << "linha 2: o último registro";
         QTest::newRow("bad date") << replaced(2, 22, "20261345") << "linha 2: a data de pagamento";
-        QTest::newRow("value not numeric") << replaced(2, 82, "00000000A000")
-                                           << "linha 2: o valor recebido";
+        QTest::newRow("value not numeric")
+            << replaced(2, 82, "00000000A000") << "linha 2: o valor recebido";
         QTest::newRow("another agreement")
             << febrabanReturn(QStringLiteral("9999"), 1, {{m_full.barcode, day, m_full.cents}})
             << "linha 1: o convênio 9999";
@@ -279,9 +280,9 @@ private slots:
         p.start(serverBinary(), {QStringLiteral("--import-return"), QStringLiteral("x")});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2); // no --db
-        p.start(serverBinary(), {QStringLiteral("--db"), m_server.dbFile(),
-                                 QStringLiteral("--import-return"), QStringLiteral("x"),
-                                 QStringLiteral("--import-pix"), QStringLiteral("y")});
+        p.start(serverBinary(),
+                {QStringLiteral("--db"), m_server.dbFile(), QStringLiteral("--import-return"),
+                 QStringLiteral("x"), QStringLiteral("--import-pix"), QStringLiteral("y")});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2);
     }
@@ -291,15 +292,15 @@ private slots:
     void returnFileSettlesAndReports()
     {
         const QDate day(2026, 12, 12);
-        const QByteArray file = febrabanReturn(
-            kAgreement, 1,
-            {{m_full.barcode, day, m_full.cents, QStringLiteral("AUTFULL")},
-             {m_short.barcode, day, m_short.cents - 1},
-             {m_superseded.barcode, day, m_superseded.cents},
-             {m_successor.barcode, day, m_successor.cents},
-             {m_successor.barcode, day, m_successor.cents}, // paid twice
-             {m_late.barcode, kToday.addDays(3), m_late.cents},
-             {unknownBarcode(m_full.barcode), day, 1234}});
+        const QByteArray file =
+            febrabanReturn(kAgreement, 1,
+                           {{m_full.barcode, day, m_full.cents, QStringLiteral("AUTFULL")},
+                            {m_short.barcode, day, m_short.cents - 1},
+                            {m_superseded.barcode, day, m_superseded.cents},
+                            {m_successor.barcode, day, m_successor.cents},
+                            {m_successor.barcode, day, m_successor.cents}, // paid twice
+                            {m_late.barcode, kToday.addDays(3), m_late.cents},
+                            {unknownBarcode(m_full.barcode), day, 1234}});
         QVERIFY(listed(10011, 1));
         const Run r = import(file);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -319,10 +320,11 @@ private slots:
         QVERIFY(listed(10012, 2));
         QVERIFY(listed(10012, 5));
 
-        QSqlQuery pay = sql(QStringLiteral(
-            "SELECT DATA_PAGAMENTO, DATA_CREDITO, VALOR_CENTAVOS, BANCO, AGENCIA, AUTENTICACAO,"
-            " NSA, APLICADO FROM PAGAMENTO WHERE BOLETO_DIV = %1")
-                                    .arg(m_full.divida));
+        QSqlQuery pay = sql(
+            QStringLiteral(
+                "SELECT DATA_PAGAMENTO, DATA_CREDITO, VALOR_CENTAVOS, BANCO, AGENCIA, AUTENTICACAO,"
+                " NSA, APLICADO FROM PAGAMENTO WHERE BOLETO_DIV = %1")
+                .arg(m_full.divida));
         QVERIFY(pay.next());
         QCOMPARE(pay.value(0).toString(), QStringLiteral("2026-12-12"));
         QCOMPARE(pay.value(1).toString(), QStringLiteral("2026-12-13"));
@@ -362,7 +364,9 @@ private slots:
     {
         const QByteArray header = "txid,amount,paid_at,end_to_end_id\n";
         auto amount = [](qint64 cents) {
-            return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+            return QStringLiteral("%1.%2")
+                .arg(cents / 100)
+                .arg(cents % 100, 2, 10, QLatin1Char('0'));
         };
         const QByteArray bad = header + "12x!,1.00,2026-12-12T10:00:00-03:00,E1\n";
         const QString before = storeState();
