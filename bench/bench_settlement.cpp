@@ -39,18 +39,20 @@ void fillStore(const QString &dbFile)
     execSql(db, numbers + QStringLiteral("INSERT INTO PARCELA (COD_EMP, COD_DIV, PARCELA, TP, SEQ,"
                                          " TIPO, VENC_DIAS, VRORIGINAL) SELECT 1, 90001, i, 1,"
                                          " 100000 + i, 'DO EXERCICIO', 8, 10 + i % 97 FROM n"));
-    execSql(db, numbers + QStringLiteral("INSERT INTO LANCAMENTO (BOLETO_DIV, GERADO_EM, COD_EMP_LAN,"
-                                         " COD_CAD_LAN, VENCI_LAN, DATA_LAN, TIPOGUIA) SELECT %1 + i,"
-                                         " '2026-12-12T10:00:00.000', 1, '1001', '2026-12-20',"
-                                         " '2026-12-12', 1 FROM n")
-                              .arg(kFirstBoleto));
-    execSql(db, numbers + QStringLiteral(
-                              "INSERT INTO LANCAMENTO_ITEM (BOLETO_DIV, ITEM, COD_EMP_ITS, COD_DIV_ITS,"
-                              " PARCELA_ITS, TP_ITS, VIVO, VRORIGINAL, VRCORRECAO, VRMULTA, VRJUROS,"
-                              " VRHONORARIOS, VRCUSTA, VRACRESCIMO, VRDESCONTO, VRTOTAL) SELECT"
-                              " %1 + i, 1, 1, 90001, i, 1, 1, 10 + i % 97, 0, 0, 0, 0, 0, 0, 0,"
-                              " 10 + i % 97 FROM n")
-                              .arg(kFirstBoleto));
+    execSql(db,
+            numbers + QStringLiteral("INSERT INTO LANCAMENTO (BOLETO_DIV, GERADO_EM, COD_EMP_LAN,"
+                                     " COD_CAD_LAN, VENCI_LAN, DATA_LAN, TIPOGUIA) SELECT %1 + i,"
+                                     " '2026-12-12T10:00:00.000', 1, '1001', '2026-12-20',"
+                                     " '2026-12-12', 1 FROM n")
+                          .arg(kFirstBoleto));
+    execSql(db,
+            numbers + QStringLiteral(
+                          "INSERT INTO LANCAMENTO_ITEM (BOLETO_DIV, ITEM, COD_EMP_ITS, COD_DIV_ITS,"
+                          " PARCELA_ITS, TP_ITS, VIVO, VRORIGINAL, VRCORRECAO, VRMULTA, VRJUROS,"
+                          " VRHONORARIOS, VRCUSTA, VRACRESCIMO, VRDESCONTO, VRTOTAL) SELECT"
+                          " %1 + i, 1, 1, 90001, i, 1, 1, 10 + i % 97, 0, 0, 0, 0, 0, 0, 0,"
+                          " 10 + i % 97 FROM n")
+                          .arg(kFirstBoleto));
     t.commit();
 }
 
@@ -58,9 +60,7 @@ void fillStore(const QString &dbFile)
 QByteArray returnFile(const QString &dbFile)
 {
     Store store(dbFile);
-    auto num = [](qint64 n, int width) {
-        return QByteArray::number(n).rightJustified(width, '0');
-    };
+    auto num = [](qint64 n, int width) { return QByteArray::number(n).rightJustified(width, '0'); };
     auto text = [](const char *s, int width) { return QByteArray(s).leftJustified(width, ' '); };
     QByteArray out = "A2" + text("0417", 20) + text("MUNICIPIO", 20) + "001" +
                      text("BANCO DO BRASIL", 20) + "20261213" + num(1, 6) + "05" +
@@ -72,9 +72,8 @@ QByteArray returnFile(const QString &dbFile)
         const qint64 cents = codes.totalCents - (i % 100 == 0 ? 1 : 0);
         sum += cents;
         out += "G" + QByteArray("3306000104567").leftJustified(20, ' ') + "2026121220261213" +
-               codes.barcode44.toLatin1() + num(cents, 12) + num(0, 7) + num(i, 8) +
-               num(3306, 8) + "1" + QByteArray("AUT").leftJustified(23, ' ') + "1" +
-               QByteArray(9, ' ') + "\r\n";
+               codes.barcode44.toLatin1() + num(cents, 12) + num(0, 7) + num(i, 8) + num(3306, 8) +
+               "1" + QByteArray("AUT").leftJustified(23, ' ') + "1" + QByteArray(9, ' ') + "\r\n";
     }
     out += "Z" + num(kPayments + 2, 6) + num(sum, 17) + QByteArray(126, ' ') + "\r\n";
     return out;
