@@ -13,6 +13,7 @@
 #include "shared/catalog/BoletoRequestRecords.h"
 #include "shared/dataset/DataPacket.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -398,18 +399,39 @@ private slots:
     // An import killed half-way leaves the store as it was; the same file then imports.
     void killedImportLeavesTheStoreAsItWas()
     {
+        // Payments that each match a boleto (read and coded again), paid late, so that the
+        // import spends seconds inside its transaction; then one that settles.
         QList<ReturnPayment> many;
-        const QString unknown = unknownBarcode(m_full.barcode);
-        for (int i = 0; i < 60000; ++i)
-            many.append({unknown, QDate(2026, 12, 12), 100});
+        for (int i = 0; i < 20000; ++i)
+            many.append({m_late.barcode, QDate(2026, 12, 14), m_late.cents});
         many.append({m_late.barcode, QDate(2026, 12, 13), m_late.cents});
         const QByteArray file = febrabanReturn(kAgreement, 4, many);
         const QString path = writeFile(file);
         const QString before = storeState();
-        for (int delayMs : {150, 400, 900}) {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                       QStringLiteral("settlement-probe"));
+        probe.setDatabaseName(m_server.dbFile());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")); // busy answers at once
+        QVERIFY(probe.open());
+        // True once the import holds the store's write lock.
+        auto lockHeld = [&probe] {
+            QSqlQuery q(probe);
+            if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                q.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+            return true;
+        };
+        for (int afterLockMs : {0, 1500}) {
             QProcess *p = startImport(QStringLiteral("--import-return"), path);
             QVERIFY(p->waitForStarted());
-            QTest::qWait(delayMs);
+            QElapsedTimer waited;
+            waited.start();
+            while (!lockHeld() && waited.elapsed() < 60000 && p->state() == QProcess::Running)
+                QTest::qWait(5);
+            QVERIFY2(p->state() == QProcess::Running, "the import ended before it was killed");
+            QTest::qWait(afterLockMs);
+            QVERIFY2(p->state() == QProcess::Running, "the import ended before it was killed");
             p->kill();
             p->waitForFinished();
             delete p;
@@ -417,6 +439,9 @@ private slots:
                      QStringLiteral("ok"));
             QCOMPARE(storeState(), before);
         }
+        probe.close();
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("settlement-probe"));
         QProcess *p = startImport(QStringLiteral("--import-return"), path);
         QVERIFY(p->waitForFinished(300000));
         QCOMPARE(p->exitCode(), 0);
