@@ -2,6 +2,7 @@
 
 #include "service/BoletoDocument.h"
 #include "service/Listener.h"
+#include "service/PaymentImport.h"
 #include "service/ServerConfig.h"
 #include "shared/common/Exceptions.h"
 #include "store/SqlSupport.h"
@@ -131,10 +132,22 @@ int runServer(int argc, char **argv)
         QStringLiteral("query-max-bytes"),
         QStringLiteral("Dados que uma consulta livre pode devolver, em MiB (padrão 32)."),
         QStringLiteral("MIB"), QStringLiteral("32"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, passwordFileOpt, portFileOpt, maxSessionsOpt,
-                       idleOpt, frameOpt, codeFileOpt, maxPendingOpt, authTimeoutOpt, authWaitOpt,
-                       frameMemoryOpt, queryTimeoutOpt, queryRowsOpt, queryBytesOpt, backupOpt,
-                       todayOpt});
+    QCommandLineOption importReturnOpt(
+        QStringLiteral("import-return"),
+        QStringLiteral("Importa o arquivo de retorno FEBRABAN de arrecadação (150 posições) no "
+                       "banco (--db), baixa as parcelas pagas e termina."),
+        QStringLiteral("FILE"));
+    QCommandLineOption importPixOpt(
+        QStringLiteral("import-pix"),
+        QStringLiteral("Importa o extrato Pix em CSV (txid,amount,paid_at,end_to_end_id) no banco "
+                       "(--db), baixa as parcelas pagas e termina."),
+        QStringLiteral("FILE"));
+    parser.addOptions({hostOpt,        portOpt,         dbOpt,          passwordFileOpt,
+                       portFileOpt,    maxSessionsOpt,  idleOpt,        frameOpt,
+                       codeFileOpt,    maxPendingOpt,   authTimeoutOpt, authWaitOpt,
+                       frameMemoryOpt, queryTimeoutOpt, queryRowsOpt,   queryBytesOpt,
+                       backupOpt,      todayOpt,        copyToOpt,      importReturnOpt,
+                       importPixOpt});
     parser.process(app);
 
     if (parser.isSet(passwordFileOpt)) {
@@ -158,6 +171,34 @@ int runServer(int argc, char **argv)
             return 1;
         }
         return 0;
+    }
+
+    if (parser.isSet(importReturnOpt) || parser.isSet(importPixOpt)) {
+        const bool pix = parser.isSet(importPixOpt);
+        if (pix == parser.isSet(importReturnOpt) || !parser.isSet(dbOpt)) {
+            fprintf(stderr, "tavo-server: use --db FILE com --import-return FILE ou com "
+                            "--import-pix FILE (um arquivo por vez).\n");
+            return 2;
+        }
+        if (!StoreLocation::isPostgreSql(parser.value(dbOpt)) &&
+            !QFile::exists(parser.value(dbOpt))) {
+            fprintf(stderr, "tavo-server: o banco %s não existe.\n",
+                    qPrintable(parser.value(dbOpt)));
+            return 2;
+        }
+        QDateTime now = QDateTime::currentDateTime();
+        if (parser.isSet(todayOpt)) {
+            const QDate today = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
+            if (!today.isValid()) {
+                fprintf(stderr, "tavo-server: data inválida em --today: %s\n",
+                        qPrintable(parser.value(todayOpt)));
+                return 2;
+            }
+            now.setDate(today);
+        }
+        return importPaymentFile(
+            parser.value(dbOpt), parser.value(pix ? importPixOpt : importReturnOpt),
+            pix ? PaymentFileKind::PixStatement : PaymentFileKind::FebrabanReturn, now);
     }
 
     if (parser.isSet(backupOpt)) {

@@ -7,7 +7,7 @@ namespace tavo::server {
 // Kept in PRAGMA user_version on SQLite and in the one row of VERSAO_ESQUEMA on
 // PostgreSQL; a database with 0 there has no schema yet. A store of an older version is
 // upgraded in place, one step at a time (upgradeSchema), whichever database it is in.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Boletos get debt numbers from this one on, clear of the demo debts' own codes.
 inline constexpr int kFirstBoletoNumber = 900001;

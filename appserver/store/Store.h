@@ -3,6 +3,7 @@
 #include "shared/dataset/DataPacket.h"
 #include "store/BoletoRequest.h"
 #include "store/CorrectionIndex.h"
+#include "store/Settlement.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -94,6 +95,15 @@ public:
     DataPacket carregaConvenios(const QString &empresa);
     // The company's own (municipal) holidays in `year`; throws for an unknown company.
     QList<QDate> feriadosMunicipais(const QString &empresa, int year);
+
+    // Applies a checked payment file in one write transaction (docs/settlement.md): the
+    // company is the one whose FEBRABAN code is the batch's agreement (any company for Pix);
+    // a file already imported, or a sequence number not above the last one of its agreement,
+    // is refused (tavo::Exception) and nothing is applied. Each payment whose boleto is live,
+    // its installments open, paid in full and on time settles its installments; every other
+    // payment is recorded with its divergence, and its installments stay as they were.
+    SettlementReport importPayments(const PaymentBatch &batch, const BoletoCodeMatch &matches,
+                                    const QDateTime &now);
 
 private:
     QSqlDatabase db() const;

@@ -1,0 +1,455 @@
+// Settling debts from payment files: boletos issued through a real tavo-server, a FEBRABAN
+// return file and a Pix statement paying them (in full, one centavo short, twice, a
+// superseded slip, after the due date, an unknown code), imported with tavo-server
+// --import-return / --import-pix while the server serves, and the store and the debt list
+// read back; malformed files refused whole; a repeat refused; a killed import leaving the
+// store as it was.
+#include "ReturnFileWriter.h"
+#include "TavoServerProcess.h"
+#include "boletorender/BarcodeRules.h"
+#include "platform/dbx/DBXConnection.h"
+#include "proxies/UClassePrincipal.h"
+#include "shared/catalog/BoletoRequestLayouts.h"
+#include "shared/catalog/BoletoRequestRecords.h"
+#include "shared/dataset/DataPacket.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+using namespace tavo;
+using namespace tavo::test;
+
+namespace {
+
+const QDate kToday(2026, 12, 12);
+const QString kAccessCode = QStringLiteral("61961801IZVYKDSQ");
+const QString kEveryday = QStringLiteral("1001"); // company 1, FEBRABAN code 0417
+const QString kAgreement = QStringLiteral("0417");
+
+struct Key
+{
+    int debt;
+    int installment;
+    int tp = 1;
+};
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestSettlement : public QObject
+{
+    Q_OBJECT
+
+    TavoServerProcess m_server;
+    QTemporaryDir m_scratch;
+    std::unique_ptr<TDBXConnection> m_conn;
+    QString m_db = QStringLiteral("settlement-check");
+    int m_files = 0;
+
+    // Boletos issued in initTestCase, by role.
+    struct Issued
+    {
+        int divida = 0;
+        QString barcode;
+        qint64 cents = 0;
+    };
+    Issued m_full, m_short, m_superseded, m_successor, m_late, m_pix;
+
+    QSqlQuery sql(const QString &text)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_db));
+        if (!q.exec(text))
+            qWarning("%s", qPrintable(text));
+        return q;
+    }
+    QVariant value(const QString &text)
+    {
+        QSqlQuery q = sql(text);
+        const QVariant v = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return v;
+    }
+    int number(const QString &text) { return value(text).toInt(); }
+    QString situation(int debt, int installment)
+    {
+        return value(QStringLiteral("SELECT SITUACAO FROM PARCELA WHERE COD_EMP = 1 AND "
+                                    "COD_DIV = %1 AND PARCELA = %2 AND TP = 1")
+                         .arg(debt)
+                         .arg(installment))
+            .toString();
+    }
+    // Everything an import may change, to compare before and after a refused one.
+    QString storeState()
+    {
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(number(QStringLiteral("SELECT COUNT(*) FROM RETORNO_ARQUIVO")))
+            .arg(number(QStringLiteral("SELECT COUNT(*) FROM PAGAMENTO")))
+            .arg(number(QStringLiteral("SELECT COUNT(*) FROM RETORNO_DIVERGENCIA")))
+            .arg(value(QStringLiteral("SELECT group_concat(SITUACAO, '') FROM (SELECT SITUACAO"
+                                      " FROM PARCELA ORDER BY COD_EMP, COD_DIV, PARCELA, TP)"))
+                     .toString());
+    }
+
+    DataPacket debtList()
+    {
+        TdtmFinanceiroClient fin(m_conn.get());
+        return fin._RecuperaPRCDivida(QStringLiteral("1"), kEveryday, QStringLiteral("5"))
+            .value<DataPacket>();
+    }
+    bool listed(int debt, int installment)
+    {
+        const DataPacket debts = debtList();
+        for (int r = 0; r < debts.rowCount(); ++r)
+            if (debts.value(r, debts.indexOf(u"DIVIDA")).toInt() == debt &&
+                debts.value(r, debts.indexOf(u"PARCELA")).toInt() == installment)
+                return true;
+        return false;
+    }
+
+    // Issues a boleto for the installments through _GeraBoletoWEB, as the desk does, and
+    // reads its bar code back with _RecuperaBoletoQUARO.
+    Issued issue(const QList<Key> &keys, const QDate &due)
+    {
+        const DataPacket debts = debtList();
+        LancamentoRecord lan;
+        lan.COD_EMP_LAN = 1;
+        lan.DATA_LAN = kToday;
+        lan.COD_CAD_LAN = kEveryday;
+        lan.VENCI_LAN = due;
+        DataPacket its{itensLayout()};
+        for (const Key &k : keys) {
+            for (int d = 0; d < debts.rowCount(); ++d)
+                if (debts.value(d, debts.indexOf(u"DIVIDA")).toInt() == k.debt &&
+                    debts.value(d, debts.indexOf(u"PARCELA")).toInt() == k.installment &&
+                    debts.value(d, debts.indexOf(u"TP")).toInt() == k.tp)
+                    appendItem(its, itemFromDebtRow(1, debtRowOf(debts, d), QStringLiteral("5"),
+                                                    QDateTime(kToday, QTime(10, 0))));
+        }
+        TdtmFinanceiroClient fin(m_conn.get());
+        Issued issued;
+        issued.divida = fin._GeraBoletoWEB(QVariant::fromValue(lancamentoPacket(lan)),
+                                           QVariant::fromValue(its));
+        const DataPacket slip =
+            fin._RecuperaBoletoQUARO(QStringLiteral("1"), QString(), QString::number(issued.divida),
+                                     QString(), QStringLiteral("QUARO"), 1)
+                .value<DataPacket>();
+        issued.barcode = slip.value(0, slip.indexOf(u"CODIGOBARRAS")).toString();
+        issued.cents = issued.barcode.mid(4, 11).toLongLong();
+        return issued;
+    }
+
+    QString writeFile(const QByteArray &bytes)
+    {
+        const QString path = m_scratch.filePath(QStringLiteral("file%1.txt").arg(++m_files));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QProcess *startImport(const QString &option, const QString &path)
+    {
+        auto *p = new QProcess(this);
+        p->start(serverBinary(), {QStringLiteral("--db"), m_server.dbFile(), option, path,
+                                  QStringLiteral("--today"), kToday.toString(Qt::ISODate)});
+        return p;
+    }
+    Run import(const QByteArray &bytes, const QString &option = QStringLiteral("--import-return"))
+    {
+        QProcess *p = startImport(option, writeFile(bytes));
+        p->waitForFinished(120000);
+        Run r{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
+              QString::fromUtf8(p->readAllStandardOutput()),
+              QString::fromUtf8(p->readAllStandardError())};
+        delete p;
+        return r;
+    }
+
+    // A bar code with valid check digits that no boleto has: our layout, another debt number.
+    static QString unknownBarcode(const QString &model)
+    {
+        QString code = model.left(27) + QStringLiteral("%1").arg(999999, 17, 10, QLatin1Char('0'));
+        const QString rest = code.left(3) + code.mid(4);
+        code[3] = QChar(u'0' + boleto::mod10(rest));
+        return code;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (serverBinary().isEmpty())
+            QSKIP("tavo-server is not built");
+        QVERIFY(m_scratch.isValid());
+        QVERIFY(
+            m_server.start(QString(), {QStringLiteral("--today"), kToday.toString(Qt::ISODate)}));
+        m_conn = std::make_unique<TDBXConnection>();
+        m_conn->open(QStringLiteral("127.0.0.1"), m_server.port(),
+                     {{QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
+                      {QStringLiteral("DSAutentica"), kAccessCode}},
+                     ConnectTimeouts{5000, 120000});
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db);
+        db.setDatabaseName(m_server.dbFile());
+        QVERIFY(db.open());
+        sql(QStringLiteral("PRAGMA busy_timeout=15000")).finish();
+
+        const QDate tomorrow = kToday.addDays(1);
+        m_full = issue({{10011, 1}}, tomorrow);
+        m_short = issue({{10012, 2}}, tomorrow);
+        m_superseded = issue({{10012, 3}}, tomorrow);
+        m_successor = issue({{10012, 3}}, kToday.addDays(2)); // takes over 10012/3
+        m_late = issue({{10012, 5}}, tomorrow);
+        m_pix = issue({{10012, 6}}, tomorrow);
+        for (const Issued *b : {&m_full, &m_short, &m_superseded, &m_successor, &m_late, &m_pix})
+            QCOMPARE(b->barcode.size(), 44);
+        QCOMPARE(number(QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE "
+                                       "BOLETO_DIV = %1")
+                            .arg(m_superseded.divida)),
+                 m_successor.divida);
+    }
+    void cleanupTestCase()
+    {
+        m_conn.reset();
+        QSqlDatabase::database(m_db).close();
+        QSqlDatabase::removeDatabase(m_db);
+    }
+
+    // Each malformed file is refused whole with the line at fault, and nothing is stored.
+    void malformedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        const QDate day(2026, 12, 12);
+        const QByteArray good =
+            febrabanReturn(kAgreement, 1, {{m_full.barcode, day, m_full.cents}});
+        auto replaced = [&](int line, int pos, const QByteArray &with) {
+            QList<QByteArray> lines = good.split('\n');
+            lines[line - 1].replace(pos - 1, with.size(), with);
+            return lines.join('\n');
+        };
+        QString badDv = m_full.barcode;
+        badDv[3] = QChar(u'0' + (badDv[3].digitValue() + 1) % 10);
+        const QByteArray total = QByteArray::number(good.split('\n')[2].mid(7, 17).toLongLong() + 1)
+                                     .rightJustified(17, '0');
+        QTest::newRow("short record")
+            << QByteArray(good).replace("AUT0001 ", "AUT0001") << "linha 2: o registro tem 149";
+        QTest::newRow("long record")
+            << QByteArray(good).replace("AUT0001 ", "AUT0001  ") << "linha 2: o registro tem 151";
+        QTest::newRow("bad total") << replaced(3, 8, total) << "linha 3: o trailer soma";
+        QTest::newRow("bad count") << replaced(3, 2, "000004") << "linha 3: o trailer conta 4";
+        QTest::newRow("bad check digit")
+            << febrabanReturn(kAgreement, 1, {{badDv, day, m_full.cents}})
+            << "linha 2: o dígito verificador geral";
+        QTest::newRow("detail kind") << replaced(2, 1, "H") << "linha 2: entre o A e o Z";
+        QTest::newRow("no header") << replaced(1, 1, "B") << "linha 1: o primeiro registro";
+        QTest::newRow("a remittance") << replaced(1, 2, "1") << "linha 1: o código de remessa";
+        QTest::newRow("no trailer")
+            << good.left(good.lastIndexOf("Z")) << "linha 2: o último registro";
+        QTest::newRow("bad date") << replaced(2, 22, "20261345") << "linha 2: a data de pagamento";
+        QTest::newRow("value not numeric")
+            << replaced(2, 82, "00000000A000") << "linha 2: o valor recebido";
+        QTest::newRow("another agreement")
+            << febrabanReturn(QStringLiteral("9999"), 1, {{m_full.barcode, day, m_full.cents}})
+            << "linha 1: o convênio 9999";
+        QTest::newRow("empty") << QByteArray() << "linha 1";
+    }
+    void malformedFilesAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        const QString before = storeState();
+        const Run r = import(file);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("nada aplicado")), qPrintable(r.err));
+        QCOMPARE(storeState(), before);
+    }
+
+    void usageErrors()
+    {
+        QProcess p;
+        p.start(serverBinary(), {QStringLiteral("--import-return"), QStringLiteral("x")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2); // no --db
+        p.start(serverBinary(),
+                {QStringLiteral("--db"), m_server.dbFile(), QStringLiteral("--import-return"),
+                 QStringLiteral("x"), QStringLiteral("--import-pix"), QStringLiteral("y")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+    }
+
+    // The day's return, while the server serves: one payment settles, every other kind of
+    // payment is reported and settles nothing.
+    void returnFileSettlesAndReports()
+    {
+        const QDate day(2026, 12, 12);
+        const QByteArray file =
+            febrabanReturn(kAgreement, 1,
+                           {{m_full.barcode, day, m_full.cents, QStringLiteral("AUTFULL")},
+                            {m_short.barcode, day, m_short.cents - 1},
+                            {m_superseded.barcode, day, m_superseded.cents},
+                            {m_successor.barcode, day, m_successor.cents},
+                            {m_successor.barcode, day, m_successor.cents}, // paid twice
+                            {m_late.barcode, kToday.addDays(3), m_late.cents},
+                            {unknownBarcode(m_full.barcode), day, 1234}});
+        QVERIFY(listed(10011, 1));
+        const Run r = import(file);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("7 pagamentos, 2 baixados, 5 divergências")),
+                 qPrintable(r.out));
+        for (const char *total : {"TOTAL VALOR 1", "TOTAL SUBSTITUIDO 1", "TOTAL JA_PAGO 1",
+                                  "TOTAL APOS_VENCIMENTO 1", "TOTAL DESCONHECIDO 1"})
+            QVERIFY2(r.out.contains(QLatin1String(total)), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("DIVERGENCIA linha 3 VALOR")));
+
+        QCOMPARE(situation(10011, 1), QStringLiteral("P"));
+        QCOMPARE(situation(10012, 2), QStringLiteral("A")); // short by one centavo
+        QCOMPARE(situation(10012, 3), QStringLiteral("P")); // by its live boleto
+        QCOMPARE(situation(10012, 5), QStringLiteral("A")); // paid late
+        QVERIFY(!listed(10011, 1));
+        QVERIFY(!listed(10012, 3));
+        QVERIFY(listed(10012, 2));
+        QVERIFY(listed(10012, 5));
+
+        QSqlQuery pay = sql(
+            QStringLiteral(
+                "SELECT DATA_PAGAMENTO, DATA_CREDITO, VALOR_CENTAVOS, BANCO, AGENCIA, AUTENTICACAO,"
+                " NSA, APLICADO FROM PAGAMENTO WHERE BOLETO_DIV = %1")
+                .arg(m_full.divida));
+        QVERIFY(pay.next());
+        QCOMPARE(pay.value(0).toString(), QStringLiteral("2026-12-12"));
+        QCOMPARE(pay.value(1).toString(), QStringLiteral("2026-12-13"));
+        QCOMPARE(pay.value(2).toLongLong(), m_full.cents);
+        QCOMPARE(pay.value(3).toString(), QStringLiteral("001"));
+        QCOMPARE(pay.value(4).toString(), QStringLiteral("00003306"));
+        QCOMPARE(pay.value(5).toString(), QStringLiteral("AUTFULL"));
+        QCOMPARE(pay.value(6).toInt(), 1);
+        QCOMPARE(pay.value(7).toInt(), 1);
+        pay.finish();
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM PAGAMENTO")), 7);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM RETORNO_DIVERGENCIA")), 5);
+        QCOMPARE(number(QStringLiteral("SELECT BOLETO_DIV FROM RETORNO_DIVERGENCIA WHERE TIPO"
+                                       " = 'SUBSTITUIDO'")),
+                 m_superseded.divida);
+
+        // The same file again, and another with the same or a lower sequence: refused.
+        const QString before = storeState();
+        Run again = import(file);
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("já foi importado")), qPrintable(again.err));
+        again = import(febrabanReturn(kAgreement, 1, {{m_short.barcode, day, m_short.cents}}));
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("NSA 1")), qPrintable(again.err));
+        QCOMPARE(storeState(), before);
+
+        // A gap in the sequence is reported, and the file applied.
+        const Run gap =
+            import(febrabanReturn(kAgreement, 3, {{m_short.barcode, day, m_short.cents}}));
+        QCOMPARE(gap.exitCode, 0);
+        QVERIFY2(gap.out.contains(QStringLiteral("TOTAL SEQUENCIA 1")), qPrintable(gap.out));
+        QCOMPARE(situation(10012, 2), QStringLiteral("P"));
+    }
+
+    // Pix payments by the transaction id the slip's Pix code carries.
+    void pixStatementSettles()
+    {
+        const QByteArray header = "txid,amount,paid_at,end_to_end_id\n";
+        auto amount = [](qint64 cents) {
+            return QStringLiteral("%1.%2")
+                .arg(cents / 100)
+                .arg(cents % 100, 2, 10, QLatin1Char('0'));
+        };
+        const QByteArray bad = header + "12x!,1.00,2026-12-12T10:00:00-03:00,E1\n";
+        const QString before = storeState();
+        Run r = import(bad, QStringLiteral("--import-pix"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("linha 2: txid inválido")), qPrintable(r.err));
+        r = import(header + "1,1.5,2026-12-12T10:00:00,E1\n", QStringLiteral("--import-pix"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("linha 2: valor inválido")), qPrintable(r.err));
+        QCOMPARE(storeState(), before);
+
+        const QByteArray statement =
+            header +
+            QStringLiteral("%1,%2,2026-12-12T09:30:00-03:00,E00000000202612121230abcdef01\n"
+                           "%3,%4,2026-12-12T09:31:00-03:00,E00000000202612121231abcdef02\n")
+                .arg(m_pix.divida)
+                .arg(amount(m_pix.cents))
+                .arg(m_full.divida)
+                .arg(amount(m_full.cents))
+                .toLatin1();
+        r = import(statement, QStringLiteral("--import-pix"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("TOTAL JA_PAGO 1")), qPrintable(r.out));
+        QCOMPARE(situation(10012, 6), QStringLiteral("P"));
+        QVERIFY(!listed(10012, 6));
+        QCOMPARE(import(statement, QStringLiteral("--import-pix")).exitCode, 1);
+    }
+
+    // An import killed half-way leaves the store as it was; the same file then imports.
+    void killedImportLeavesTheStoreAsItWas()
+    {
+        // Payments that each match a boleto (read and coded again), paid late, so that the
+        // import spends seconds inside its transaction; then one that settles.
+        QList<ReturnPayment> many;
+        for (int i = 0; i < 20000; ++i)
+            many.append({m_late.barcode, QDate(2026, 12, 14), m_late.cents});
+        many.append({m_late.barcode, QDate(2026, 12, 13), m_late.cents});
+        const QByteArray file = febrabanReturn(kAgreement, 4, many);
+        const QString path = writeFile(file);
+        const QString before = storeState();
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                       QStringLiteral("settlement-probe"));
+        probe.setDatabaseName(m_server.dbFile());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")); // busy answers at once
+        QVERIFY(probe.open());
+        // True once the import holds the store's write lock.
+        auto lockHeld = [&probe] {
+            QSqlQuery q(probe);
+            if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                q.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+            return true;
+        };
+        for (int afterLockMs : {0, 1500}) {
+            QProcess *p = startImport(QStringLiteral("--import-return"), path);
+            QVERIFY(p->waitForStarted());
+            QElapsedTimer waited;
+            waited.start();
+            while (!lockHeld() && waited.elapsed() < 60000 && p->state() == QProcess::Running)
+                QTest::qWait(5);
+            QVERIFY2(p->state() == QProcess::Running, "the import ended before it was killed");
+            QTest::qWait(afterLockMs);
+            QVERIFY2(p->state() == QProcess::Running, "the import ended before it was killed");
+            p->kill();
+            p->waitForFinished();
+            delete p;
+            QCOMPARE(value(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
+            QCOMPARE(storeState(), before);
+        }
+        probe.close();
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("settlement-probe"));
+        QProcess *p = startImport(QStringLiteral("--import-return"), path);
+        QVERIFY(p->waitForFinished(300000));
+        QCOMPARE(p->exitCode(), 0);
+        delete p;
+        QCOMPARE(situation(10012, 5), QStringLiteral("P"));
+        QCOMPARE(number(QStringLiteral("SELECT APLICADOS FROM RETORNO_ARQUIVO WHERE NSA = 4")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettlement)
+#include "tst_settlement.moc"
