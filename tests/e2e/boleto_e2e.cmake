@@ -9,3 +9,8 @@ if(TARGET quaro AND TARGET tavo-server)
     TIMEOUT 180
     ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()
+if(TARGET quaro AND TARGET tavo-server AND TAVO_SANITIZE)
+  # quaro runs on the X11 platform here, whose D-Bus library keeps a buffer at exit.
+  set_property(TEST e2e_boleto APPEND PROPERTY ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+endif()
