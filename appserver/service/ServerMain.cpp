@@ -150,6 +150,17 @@ int runServer(int argc, char **argv)
                        importPixOpt});
     parser.process(app);
 
+    // The server's day, fixed for tests; one-shot commands (the import) date their work by it.
+    QDate today;
+    if (parser.isSet(todayOpt)) {
+        today = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
+        if (!today.isValid()) {
+            fprintf(stderr, "tavo-server: data inválida em --today: %s\n",
+                    qPrintable(parser.value(todayOpt)));
+            return 2;
+        }
+    }
+
     if (parser.isSet(passwordFileOpt)) {
         try {
             setDatabasePasswordFile(parser.value(passwordFileOpt));
@@ -187,15 +198,8 @@ int runServer(int argc, char **argv)
             return 2;
         }
         QDateTime now = QDateTime::currentDateTime();
-        if (parser.isSet(todayOpt)) {
-            const QDate today = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
-            if (!today.isValid()) {
-                fprintf(stderr, "tavo-server: data inválida em --today: %s\n",
-                        qPrintable(parser.value(todayOpt)));
-                return 2;
-            }
+        if (today.isValid())
             now.setDate(today);
-        }
         return importPaymentFile(
             parser.value(dbOpt), parser.value(pix ? importPixOpt : importReturnOpt),
             pix ? PaymentFileKind::PixStatement : PaymentFileKind::FebrabanReturn, now);
@@ -231,14 +235,7 @@ int runServer(int argc, char **argv)
     config.maxSessions = qMax(1, parser.value(maxSessionsOpt).toInt());
     config.idleTimeoutMs = qMax(1, parser.value(idleOpt).toInt()) * 1000;
     config.frameTimeoutMs = qMax(1, parser.value(frameOpt).toInt()) * 1000;
-    if (parser.isSet(todayOpt)) {
-        config.today = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
-        if (!config.today.isValid()) {
-            fprintf(stderr, "tavo-server: data inválida em --today: %s\n",
-                    qPrintable(parser.value(todayOpt)));
-            return 2;
-        }
-    }
+    config.today = today;
     config.maxPending = qMax(1, parser.value(maxPendingOpt).toInt());
     config.authTimeoutMs = qMax(1, parser.value(authTimeoutOpt).toInt()) * 1000;
     config.authMaxWaitMs = qMax(1, parser.value(authWaitOpt).toInt()) * 1000;
