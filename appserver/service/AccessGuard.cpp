@@ -67,9 +67,9 @@ void AccessGuard::succeeded(const QString &address)
 void AccessGuard::report(const QString &address, Entry &e, qint64 now)
 {
     if (e.unreported == 1 && e.lastLogged < 0)
-        qWarning().noquote() << "tavo-server: código de acesso recusado de" << address;
+        qWarning().noquote() << "código de acesso recusado de" << address;
     else
-        qWarning().noquote() << QStringLiteral("tavo-server: %1 tentativas de acesso recusadas "
+        qWarning().noquote() << QStringLiteral("%1 tentativas de acesso recusadas "
                                                "de %2 em %3 s; próxima espera %4 s")
                                     .arg(e.unreported)
                                     .arg(address)

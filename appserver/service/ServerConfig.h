@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <QSslConfiguration>
 #include <QString>
+#include <optional>
 
 namespace tavo::server {
 
@@ -30,6 +32,7 @@ struct ServerConfig
     int queryTimeoutMs = 10 * 1000;              // a free query running longer is stopped
     int queryMaxRows = 100000;                   // rows a free query may answer
     qint64 queryMaxBytes = 32LL * 1024 * 1024;   // bytes of values it may answer
+    std::optional<QSslConfiguration> tls;        // --tls-cert/--tls-key: every connection is TLS
     QDate today; // --today: a fixed day for the server clock (tests); invalid: the wall clock
 };
 

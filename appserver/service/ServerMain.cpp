@@ -4,6 +4,8 @@
 #include "service/Listener.h"
 #include "service/PaymentImport.h"
 #include "service/ServerConfig.h"
+#include "service/ServerLog.h"
+#include "service/ServerTls.h"
 #include "shared/common/Exceptions.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"
@@ -11,6 +13,7 @@
 #include "store/StoreCopy.h"
 
 #include <QCommandLineParser>
+#include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -43,11 +46,13 @@ int runServer(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tavo-server"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION_TEXT));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Servidor de aplicação TAVO: atende os clientes da Consulta Débitos pela rede."));
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption hostOpt(QStringLiteral("host"),
                                QStringLiteral("Endereço de escuta (padrão 127.0.0.1)."),
                                QStringLiteral("H"), QStringLiteral("127.0.0.1"));
@@ -142,13 +147,36 @@ int runServer(int argc, char **argv)
         QStringLiteral("Importa o extrato Pix em CSV (txid,amount,paid_at,end_to_end_id) no banco "
                        "(--db), baixa as parcelas pagas e termina."),
         QStringLiteral("FILE"));
+    QCommandLineOption tlsCertOpt(
+        QStringLiteral("tls-cert"),
+        QStringLiteral("Atende só por TLS, com esta cadeia de certificados (PEM; com --tls-key)."),
+        QStringLiteral("FILE"));
+    QCommandLineOption tlsKeyOpt(
+        QStringLiteral("tls-key"),
+        QStringLiteral("A chave privada do certificado de --tls-cert (PEM, sem senha)."),
+        QStringLiteral("FILE"));
+    QCommandLineOption logLevelOpt(
+        QStringLiteral("log-level"),
+        QStringLiteral("O que o registro em stderr mostra: error, warning, info (sessões e "
+                       "chamadas com erro; padrão) ou debug (cada chamada e conexão)."),
+        QStringLiteral("LEVEL"), QStringLiteral("info"));
     parser.addOptions({hostOpt,        portOpt,         dbOpt,          passwordFileOpt,
                        portFileOpt,    maxSessionsOpt,  idleOpt,        frameOpt,
                        codeFileOpt,    maxPendingOpt,   authTimeoutOpt, authWaitOpt,
                        frameMemoryOpt, queryTimeoutOpt, queryRowsOpt,   queryBytesOpt,
                        backupOpt,      todayOpt,        copyToOpt,      importReturnOpt,
-                       importPixOpt});
+                       importPixOpt,   tlsCertOpt,      tlsKeyOpt,      logLevelOpt});
     parser.process(app);
+
+    const std::optional<LogLevel> logLevel = parseLogLevel(parser.value(logLevelOpt));
+    if (!logLevel) {
+        fprintf(stderr,
+                "tavo-server: nível de registro inválido em --log-level: %s (error, "
+                "warning, info ou debug)\n",
+                qPrintable(parser.value(logLevelOpt)));
+        return 2;
+    }
+    installServerLog(*logLevel);
 
     // The server's day, fixed for tests; one-shot commands (the import) date their work by it.
     QDate today;
@@ -253,6 +281,18 @@ int runServer(int argc, char **argv)
         }
         config.accessCode = *code;
     }
+    if (parser.isSet(tlsCertOpt) != parser.isSet(tlsKeyOpt)) {
+        fprintf(stderr, "tavo-server: --tls-cert e --tls-key vão juntos\n");
+        return 2;
+    }
+    if (parser.isSet(tlsCertOpt)) {
+        QString error;
+        config.tls = loadServerTls(parser.value(tlsCertOpt), parser.value(tlsKeyOpt), &error);
+        if (!config.tls) {
+            fprintf(stderr, "tavo-server: TLS: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
 
     try {
         Store::initialize(config.dbFile);
@@ -260,8 +300,8 @@ int runServer(int argc, char **argv)
         Store store(config.dbFile);
         for (const BoletoCompany &company : store.companies())
             if (const QString problem = companySlipProblem(company); !problem.isEmpty())
-                fprintf(stderr, "tavo-server: aviso: empresa %d: %s\n", company.code,
-                        qPrintable(problem));
+                qWarning().noquote()
+                    << QStringLiteral("empresa %1: %2").arg(company.code).arg(problem);
     } catch (const Exception &e) {
         fprintf(stderr, "tavo-server: %s\n", qPrintable(e.message()));
         return 1;
@@ -285,7 +325,8 @@ int runServer(int argc, char **argv)
             f.rename(parser.value(portFileOpt));
         }
     }
-    fprintf(stdout, "tavo-server: escutando em %s:%u (banco %s)\n", qPrintable(config.host), bound,
+    fprintf(stdout, "tavo-server: escutando em %s:%u%s (banco %s)\n", qPrintable(config.host),
+            bound, config.tls ? " com TLS" : "",
             qPrintable(StoreLocation::parse(config.dbFile).display()));
     fflush(stdout);
     return app.exec();

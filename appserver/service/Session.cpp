@@ -1,10 +1,12 @@
 #include "Session.h"
 
 #include "service/ServerGuards.h"
+#include "service/ServerLog.h"
 #include "shared/common/Exceptions.h"
 #include "shared/wire/Messages.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <new>
 
 namespace tavo::server {
@@ -114,7 +116,7 @@ SessionReply Session::connect(const Request &request)
         if (m_guards)
             m_guards->access.failed(peer);
         else
-            qWarning().noquote() << "tavo-server: código de acesso recusado de" << peer;
+            qWarning().noquote() << "código de acesso recusado de" << peer;
         return errorReply(QStringLiteral("Código de acesso inválido"), true);
     }
     if (m_guards) {
@@ -141,22 +143,38 @@ SessionReply Session::prepare(const Request &request)
     return okReply(r);
 }
 
+SessionReply Session::callFailed(const MethodInfo &method, const QString &error, qint64 elapsedMs)
+{
+    qCInfo(lcSession).noquote() << QStringLiteral("chamada com erro: %1 de %2, duração %3 ms: %4")
+                                       .arg(method.commandText, m_context.peerAddress())
+                                       .arg(elapsedMs)
+                                       .arg(error);
+    return errorReply(error, false);
+}
+
 SessionReply Session::execute(Request &request)
 {
     const MethodInfo *method = m_handles.value(request.handle, nullptr);
     if (!method)
         return errorReply(QStringLiteral("Comando %1 não preparado").arg(request.handle), false);
+    ++m_calls;
+    QElapsedTimer elapsed;
+    elapsed.start();
     const QString problem = checkValues(*method, request.values);
     if (!problem.isEmpty())
-        return errorReply(problem, false);
-    if (isRefusedMethod(method->methodName))
+        return callFailed(*method, problem, elapsed.elapsed());
+    if (isRefusedMethod(method->methodName)) {
+        qWarning().noquote() << QStringLiteral("chamada recusada: %1 de %2")
+                                    .arg(method->commandText, m_context.peerAddress());
         return errorReply(
             QStringLiteral("%1 não é permitido neste servidor").arg(method->commandText), false);
+    }
     const MethodHandler *handler = findHandler(method->commandText);
     if (!handler)
-        return errorReply(
+        return callFailed(
+            *method,
             QStringLiteral("%1 não está disponível neste servidor").arg(method->commandText),
-            false);
+            elapsed.elapsed());
     // Outputs are the in/out parameters and the result; inputs go back unchanged.
     for (int i = 0; i < request.values.size(); ++i)
         if (method->params[i].direction == ParamDirection::Return)
@@ -165,18 +183,25 @@ SessionReply Session::execute(Request &request)
         MethodCall call(*method, request.values, m_context);
         (*handler)(call);
     } catch (const Exception &e) {
-        return errorReply(e.message(), false);
+        return callFailed(*method, e.message(), elapsed.elapsed());
     } catch (const std::exception &e) {
-        qWarning().noquote() << "tavo-server:" << method->commandText << e.what();
+        qCritical().noquote() << QStringLiteral("erro interno em %1 de %2, duração %3 ms: %4")
+                                     .arg(method->commandText, m_context.peerAddress())
+                                     .arg(elapsed.elapsed())
+                                     .arg(QString::fromLocal8Bit(e.what()));
         return errorReply(QStringLiteral("%1: erro interno do servidor").arg(method->commandText),
                           false);
     }
     Response r;
     r.values = std::move(request.values);
     try {
-        return okReply(r);
+        SessionReply reply = okReply(r);
+        qCDebug(lcSession).noquote() << QStringLiteral("chamada: %1 de %2, duração %3 ms")
+                                            .arg(method->commandText, m_context.peerAddress())
+                                            .arg(elapsed.elapsed());
+        return reply;
     } catch (const WireError &e) {
-        return errorReply(e.message(), false);
+        return callFailed(*method, e.message(), elapsed.elapsed());
     }
 }
 

@@ -36,6 +36,7 @@ public:
     SessionReply handleFrame(QByteArrayView payload, MemoryAllowance *allowance = nullptr);
     bool authenticated() const { return m_authenticated; }
     SessionContext &context() { return m_context; }
+    quint64 calls() const { return m_calls; } // server methods executed, failed ones too
 
 private:
     SessionReply connect(const Request &request);
@@ -44,6 +45,8 @@ private:
     SessionReply closeHandle(const Request &request);
 
     SessionReply dispatch(Request &request);
+    // The error answer to a method call, and its line in the operator's log.
+    SessionReply callFailed(const MethodInfo &method, const QString &error, qint64 elapsedMs);
 
     const ServerConfig &m_config;
     ServerGuards *m_guards;
@@ -52,6 +55,7 @@ private:
     bool m_authenticated = false;
     QHash<qint64, const MethodInfo *> m_handles;
     qint64 m_nextHandle = 1;
+    quint64 m_calls = 0;
 };
 
 SessionReply errorReply(const QString &message, bool close);

@@ -1,10 +1,14 @@
 #include "SessionThread.h"
 
 #include "service/ServerGuards.h"
+#include "service/ServerLog.h"
+#include "service/ServerTls.h"
 #include "service/Session.h"
 #include "shared/wire/Frame.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <cerrno>
@@ -46,10 +50,10 @@ int remainingMs(const QDeadlineTimer &deadline)
 class Connection
 {
 public:
-    Connection(QTcpSocket &socket, const ServerConfig &config, ServerGuards &guards, quint64 ticket)
+    Connection(QTcpSocket &socket, const QString &peer, const ServerConfig &config,
+               ServerGuards &guards, quint64 ticket, const QDeadlineTimer &authDeadline)
         : m_socket(socket), m_config(config), m_guards(guards),
-          m_session(config, socket.peerAddress().toString(), &guards, ticket),
-          m_authDeadline(config.authTimeoutMs)
+          m_session(config, peer, &guards, ticket), m_authDeadline(authDeadline)
     {
         // A long request (a free query) stops when its client has gone: an orderly close
         // reads as end of file, a reset as an error.
@@ -63,6 +67,7 @@ public:
 
     void serve();
     bool authenticated() const { return m_session.authenticated(); }
+    quint64 calls() const { return m_session.calls(); }
 
 private:
     bool refuse(const QString &message)
@@ -145,7 +150,13 @@ void Connection::serve()
         if (f.status == FrameParse::Ok) {
             if (!m_allowance && !reserveFor(f.payload.size()))
                 return;
+            const bool wasAuthenticated = m_session.authenticated();
             const SessionReply reply = m_session.handleFrame(f.payload, m_allowance.get());
+            if (!wasAuthenticated && m_session.authenticated())
+                qCInfo(lcSession).noquote()
+                    << QStringLiteral("sessão iniciada: %1%2")
+                           .arg(m_session.context().peerAddress(),
+                                m_config.tls ? QStringLiteral(" (TLS)") : QString());
             m_buffer.clear();
             m_buffer.squeeze();
             m_allowance.reset();
@@ -173,28 +184,72 @@ SessionThread::SessionThread(qintptr socketDescriptor, const ServerConfig &confi
 
 void SessionThread::run()
 {
-    QTcpSocket socket;
-    if (!socket.setSocketDescriptor(m_descriptor)) {
+    QElapsedTimer lifetime;
+    lifetime.start();
+    // With TLS the socket starts in clear and is encrypted after the accept, below.
+    const std::unique_ptr<QTcpSocket> socket =
+        m_config.tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    if (!socket->setSocketDescriptor(m_descriptor)) {
         m_guards->admission.leave(m_ticket, false);
         return;
     }
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket.setReadBufferSize(kSocketReadBuffer);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(kSocketReadBuffer);
+    const QString peer = socket->peerAddress().toString();
+    // The handshake counts against the time a new connection gets to authenticate.
+    const QDeadlineTimer authDeadline(m_config.authTimeoutMs);
     bool authenticated = false;
-    {
-        Connection connection(socket, m_config, *m_guards, m_ticket);
+    quint64 calls = 0;
+    if (startTls(*socket, peer, authDeadline)) {
+        Connection connection(*socket, peer, m_config, *m_guards, m_ticket, authDeadline);
         try {
             connection.serve();
         } catch (const std::bad_alloc &) {
             // The session ends; the process and the other sessions go on.
         }
         authenticated = connection.authenticated();
+        calls = connection.calls();
     }
     // Leave the admission before the descriptor closes: it may shut pending ones down.
     m_guards->admission.leave(m_ticket, authenticated);
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.waitForDisconnected(1000);
+    socket->disconnectFromHost();
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->waitForDisconnected(1000);
+    const QString seconds = QString::number(double(lifetime.elapsed()) / 1000.0, 'f', 1);
+    if (authenticated)
+        qCInfo(lcSession).noquote()
+            << QStringLiteral("sessão encerrada: %1, duração %2 s, chamadas %3")
+                   .arg(peer, seconds)
+                   .arg(calls);
+    else
+        qCDebug(lcSession).noquote()
+            << QStringLiteral("conexão encerrada sem autenticar: %1, duração %2 s")
+                   .arg(peer, seconds);
+}
+
+bool SessionThread::startTls(QTcpSocket &socket, const QString &peer,
+                             const QDeadlineTimer &deadline)
+{
+    if (!m_config.tls)
+        return true;
+    QString error;
+    switch (startServerTls(static_cast<QSslSocket &>(socket), *m_config.tls, deadline, &error)) {
+    case TlsStart::Encrypted:
+        return true;
+    case TlsStart::PlainPeer:
+        // A desk set up without TLS learns why, in the only language it speaks.
+        writeAll(
+            socket,
+            encodeFrame(errorReply(QStringLiteral("Este servidor aceita apenas conexões TLS"), true)
+                            .payload),
+            1000);
+        qCInfo(lcSession).noquote() << QStringLiteral("conexão sem TLS recusada: %1").arg(peer);
+        return false;
+    case TlsStart::Failed:
+        break;
+    }
+    qCInfo(lcSession).noquote() << QStringLiteral("TLS recusado: %1: %2").arg(peer, error);
+    return false;
 }
 
 } // namespace tavo::server

@@ -5,6 +5,9 @@
 #include <QThread>
 #include <memory>
 
+class QDeadlineTimer;
+class QTcpSocket;
+
 namespace tavo::server {
 
 struct ServerGuards;
@@ -22,6 +25,9 @@ protected:
     void run() override;
 
 private:
+    // The TLS handshake when the server has TLS; false when the connection cannot go on.
+    bool startTls(QTcpSocket &socket, const QString &peer, const QDeadlineTimer &deadline);
+
     qintptr m_descriptor;
     const ServerConfig &m_config;
     std::shared_ptr<ServerGuards> m_guards;

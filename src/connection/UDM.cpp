@@ -4,9 +4,30 @@
 #include "platform/vcl/Application.h"
 #include "shared/common/Exceptions.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tavo {
 
 TDM *DM = nullptr;
+
+namespace {
+
+// TLS is on for any value but the ones that plainly say off: a mistyped "on" must not send
+// the access code in clear.
+bool tlsWanted(const QString &value)
+{
+    static const QStringList off{QString(),
+                                 QStringLiteral("0"),
+                                 QStringLiteral("false"),
+                                 QStringLiteral("no"),
+                                 QStringLiteral("off"),
+                                 QStringLiteral("não"),
+                                 QStringLiteral("nao")};
+    return !off.contains(value.trimmed().toLower());
+}
+
+} // namespace
 
 ServerAddress readServerAddress(const QString &iniPath)
 {
@@ -19,6 +40,12 @@ ServerAddress readServerAddress(const QString &iniPath)
     a.port = ini.readString(QStringLiteral("TAVO"), QStringLiteral("PORTACON"), QString());
     a.accessCode =
         ini.readString(QStringLiteral("TAVO"), QStringLiteral("CodigoAcesso"), QString()).trimmed();
+    a.tls.enabled =
+        tlsWanted(ini.readString(QStringLiteral("TAVO"), QStringLiteral("TLS"), QString()));
+    const QString caFile =
+        ini.readString(QStringLiteral("TAVO"), QStringLiteral("CAFILE"), QString()).trimmed();
+    if (!caFile.isEmpty())
+        a.tls.caFile = QDir(QFileInfo(iniPath).absolutePath()).absoluteFilePath(caFile);
     return a;
 }
 
@@ -89,8 +116,10 @@ TDBXConnection *serverConnection()
 
 void TDM::ConServerBeforeConnect(TSQLConnection &connection)
 {
-    connection.Params = connectionParams(
-        readServerAddress(Application::configFilePath(QStringLiteral("quaro.ini"))));
+    const ServerAddress address =
+        readServerAddress(Application::configFilePath(QStringLiteral("quaro.ini")));
+    connection.Params = connectionParams(address);
+    connection.Tls = address.tls;
 }
 
 } // namespace tavo

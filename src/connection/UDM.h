@@ -16,6 +16,7 @@ struct ServerAddress
     QString host;
     QString port;
     QString accessCode; // TAVO/CodigoAcesso; empty: the built-in kAccessCode
+    TlsSettings tls;    // TAVO/TLS and TAVO/CAFILE (relative: to quaro.ini's folder)
 };
 ServerAddress readServerAddress(const QString &iniPath);
 // The four connection parameters, in order.

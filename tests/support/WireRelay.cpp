@@ -49,10 +49,15 @@ struct WireRelay::Private
     mutable QMutex mutex;
     QStringList executed;
     QList<QVariantList> executedValues;
+    QByteArray seen;
 
     void forward(QTcpSocket *from, QTcpSocket *to)
     {
         const QByteArray bytes = from->readAll();
+        if (record) {
+            QMutexLocker lock(&mutex);
+            seen += bytes;
+        }
         if (delayMs <= 0) {
             to->write(bytes);
             return;
@@ -161,9 +166,16 @@ QList<QVariantList> WireRelay::executedValues() const
     return d->executedValues;
 }
 
+QByteArray WireRelay::bytesSeen() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->seen;
+}
+
 void WireRelay::clear()
 {
     QMutexLocker lock(&d->mutex);
+    d->seen.clear();
     d->executed.clear();
     d->executedValues.clear();
 }

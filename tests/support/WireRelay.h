@@ -26,6 +26,9 @@ public:
     // The input values each executed command was sent with (QVariant per position;
     // a data packet travels as tavo::DataPacket), in the same order as executed().
     QList<QVariantList> executedValues() const;
+    // Every byte passed on so far, both ways, as it travelled (encrypted or not); kept only
+    // when recording.
+    QByteArray bytesSeen() const;
     void clear();
 
 private:

@@ -187,6 +187,7 @@ QString helpText()
                "  factor repeats every 9000 days: the due date shown is the one nearest to\n"
                "  --today (default: today).\n"
                "\n"
+               "--version prints the program's version.\n"
                "--json prints the same as one JSON object. Exit status: 0 done, 2 invalid "
                "input\n"
                "(the reason on standard error).\n")

@@ -27,6 +27,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--version"))) {
+        print(stdout, QStringLiteral("tavo-barcode " TAVO_VERSION_TEXT "\n"));
+        return 0;
+    }
     const bool json = args.removeAll(QStringLiteral("--json")) > 0;
     if (args.isEmpty() || args.contains(QStringLiteral("--help")) ||
         args.contains(QStringLiteral("-h"))) {

@@ -1,5 +1,6 @@
 // tavo-call: calls one method of the TAVO server through the client proxies.
-//   tavo-call [--host H] [--port P] [--json] [--access-code X] Class.Method [args...]
+//   tavo-call [--host H] [--port P] [--tls [--ca-file F]] [--json] [--access-code X]
+//             Class.Method [args...]
 // Exit status: 0 done, 1 the call failed (connection or server), 2 bad usage.
 #include "ArgumentParser.h"
 #include "Dispatch.h"
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavo-call"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION_TEXT));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
         "dados;\n"
         "JSON array [...] ou @arquivo."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption host(QStringLiteral("host"),
                                   QStringLiteral("Servidor (padrão 127.0.0.1)."),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
@@ -61,7 +64,14 @@ int main(int argc, char **argv)
         QStringLiteral("timeout"),
         QStringLiteral("Espera máxima por uma resposta, em ms (padrão 60000)."),
         QStringLiteral("MS"), QStringLiteral("60000"));
-    parser.addOptions({host, port, json, accessCode, list, timeout});
+    const QCommandLineOption tls(
+        QStringLiteral("tls"),
+        QStringLiteral("Conecta por TLS; o certificado do servidor deve nomear --host."));
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("Com --tls: confia só nestes certificados (PEM), não nos do sistema."),
+        QStringLiteral("FILE"));
+    parser.addOptions({host, port, json, accessCode, list, timeout, tls, caFile});
     parser.addPositionalArgument(QStringLiteral("método"),
                                  QStringLiteral("Classe.Método, como em --list."));
     parser.addPositionalArgument(QStringLiteral("argumentos"),
@@ -73,6 +83,12 @@ int main(int argc, char **argv)
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         print(stdout, parser.helpText().toUtf8());
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        print(
+            stdout,
+            QStringLiteral("tavo-call %1\n").arg(QCoreApplication::applicationVersion()).toUtf8());
         return 0;
     }
     if (parser.isSet(list)) {
@@ -105,12 +121,15 @@ int main(int argc, char **argv)
         TDBXConnection connection;
         ConnectTimeouts timeouts;
         timeouts.readMs = timeoutMs;
+        TlsSettings tlsSettings;
+        tlsSettings.enabled = parser.isSet(tls) || parser.isSet(caFile);
+        tlsSettings.caFile = parser.value(caFile);
         connection.open(parser.value(host), quint16(portNumber),
                         {{QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
                          {QStringLiteral("HostName"), parser.value(host)},
                          {QStringLiteral("port"), QString::number(portNumber)},
                          {QStringLiteral("DSAutentica"), parser.value(accessCode)}},
-                        timeouts);
+                        timeouts, tlsSettings);
         const CallResult result = callThroughProxy(connection, *method, positional);
         print(stdout, parser.isSet(json) ? formatJson(result) : formatText(result).toUtf8());
         return 0;

@@ -108,7 +108,8 @@ private:
         m_conn->open(m_options.host, m_options.port,
                      {{QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
                       {QStringLiteral("DSAutentica"), m_options.accessCode}},
-                     ConnectTimeouts{m_options.connectTimeoutMs, m_options.readTimeoutMs});
+                     ConnectTimeouts{m_options.connectTimeoutMs, m_options.readTimeoutMs},
+                     m_options.tls);
     }
 
     // The server's clock, asked through a proxy of its own as the desk client does.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/AccessCode.h"
+#include "platform/dbx/DBXConnection.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,7 @@ struct DeskOptions
     int itemsPerBoleto = 3;
     int connectTimeoutMs = 5000;
     int readTimeoutMs = 30000;
+    TlsSettings tls;
     QList<Taxpayer> taxpayers;
 };
 

@@ -47,11 +47,14 @@ QList<Taxpayer> demoTaxpayers()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavo-load"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION_TEXT));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Desks working at once against a tavo-server (lookup, debt list, boleto with its PDF), "
         "then a check of the server's database against the boletos received."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address."),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."),
@@ -83,14 +86,23 @@ int main(int argc, char **argv)
         QStringLiteral("allow-unacknowledged"),
         QStringLiteral("Accept boletos stored whole whose answer was lost "
                        "(a server killed mid-call)."));
-    p.addOptions(
-        {host, port, clients, seconds, transactions, items, journal, check, since, allowUnack});
+    const QCommandLineOption tls(QStringLiteral("tls"),
+                                 QStringLiteral("Connect with TLS, the server's certificate "
+                                                "checked against --host."));
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("With --tls: trust only these certificates (PEM), not the system's."),
+        QStringLiteral("FILE"));
+    p.addOptions({host, port, clients, seconds, transactions, items, journal, check, since,
+                  allowUnack, tls, caFile});
     p.process(app);
 
     DeskOptions options;
     options.host = p.value(host);
     options.port = quint16(p.value(port).toUInt());
     options.itemsPerBoleto = qMax(1, p.value(items).toInt());
+    options.tls.enabled = p.isSet(tls) || p.isSet(caFile);
+    options.tls.caFile = p.value(caFile);
     options.taxpayers = demoTaxpayers();
     const int n = qMax(0, p.value(clients).toInt());
     const int runSeconds = qMax(0, p.value(seconds).toInt());

@@ -5,6 +5,10 @@
 #include "shared/wire/MemoryBudget.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <new>
 
@@ -137,19 +141,59 @@ void TDBXConnection::fail(const QString &message)
     throw EDBXError(message);
 }
 
+void TDBXConnection::connectSocket(const QString &host, quint16 port, const TlsSettings &tls)
+{
+    const QString where = QStringLiteral("%1:%2").arg(host).arg(port);
+    if (!tls.enabled) {
+        m_socket = std::make_unique<QTcpSocket>();
+        m_socket->connectToHost(host, port);
+        if (!m_socket->waitForConnected(m_timeouts.connectMs))
+            fail(QStringLiteral("Não foi possível conectar a %1: %2")
+                     .arg(where, m_socket->errorString()));
+        return;
+    }
+    if (!QSslSocket::supportsSsl())
+        fail(QStringLiteral("Não foi possível conectar a %1: TLS indisponível nesta máquina")
+                 .arg(where));
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!tls.caFile.isEmpty()) {
+        // A named file is the only trust: never the system's store behind the operator's back.
+        QFile f(tls.caFile);
+        const QList<QSslCertificate> cas = f.open(QIODevice::ReadOnly)
+                                               ? QSslCertificate::fromData(f.readAll(), QSsl::Pem)
+                                               : QList<QSslCertificate>();
+        if (cas.isEmpty())
+            fail(QStringLiteral("Não foi possível conectar a %1: sem certificados em %2")
+                     .arg(where, tls.caFile));
+        config.setCaCertificates(cas);
+    }
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setSslConfiguration(config);
+    // The certificate must name `host`, as the desk was told to reach it.
+    socket->connectToHostEncrypted(host, port);
+    QSslSocket *s = socket.get();
+    m_socket = std::move(socket);
+    QDeadlineTimer deadline(m_timeouts.connectMs);
+    if (!s->waitForConnected(m_timeouts.connectMs))
+        fail(QStringLiteral("Não foi possível conectar a %1: %2").arg(where, s->errorString()));
+    if (!s->waitForEncrypted(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        QString why = s->errorString();
+        if (const QList<QSslError> errors = s->sslHandshakeErrors(); !errors.isEmpty())
+            why = errors.first().errorString();
+        fail(QStringLiteral("Não foi possível estabelecer a conexão segura com %1: %2")
+                 .arg(where, why));
+    }
+}
+
 void TDBXConnection::open(const QString &host, quint16 port,
                           const QList<std::pair<QString, QString>> &params,
-                          const ConnectTimeouts &timeouts)
+                          const ConnectTimeouts &timeouts, const TlsSettings &tls)
 {
     close();
     m_timeouts = timeouts;
-    m_socket = std::make_unique<QTcpSocket>();
-    m_socket->connectToHost(host, port);
-    if (!m_socket->waitForConnected(timeouts.connectMs))
-        fail(QStringLiteral("Não foi possível conectar a %1:%2: %3")
-                 .arg(host)
-                 .arg(port)
-                 .arg(m_socket->errorString()));
+    connectSocket(host, port, tls);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Request r;
     r.op = Request::Op::Connect;

@@ -48,6 +48,14 @@ private:
     std::vector<std::unique_ptr<TDBXParameter>> m_params;
 };
 
+// TLS towards the server: off unless asked for. The server's certificate must chain to one
+// in `caFile` (PEM; empty: the system's trusted authorities) and name the host connected to.
+struct TlsSettings
+{
+    bool enabled = false;
+    QString caFile;
+};
+
 struct ConnectTimeouts
 {
     int connectMs = 5000; // TCP connect and the server's answer to connect
@@ -64,9 +72,10 @@ public:
     TDBXConnection &operator=(const TDBXConnection &) = delete;
     ~TDBXConnection();
 
-    // Connects and sends the connection parameters; throws EDBXError.
+    // Connects (with TLS when asked: the handshake within the connect time-out) and sends
+    // the connection parameters; throws EDBXError.
     void open(const QString &host, quint16 port, const QList<std::pair<QString, QString>> &params,
-              const ConnectTimeouts &timeouts);
+              const ConnectTimeouts &timeouts, const TlsSettings &tls = {});
     void close();
     bool isOpen() const;
     // Whether the server has gone since the last answer. The server speaks only when asked,
@@ -86,6 +95,7 @@ public:
     void setTimeouts(const ConnectTimeouts &timeouts) { m_timeouts = timeouts; }
 
 private:
+    void connectSocket(const QString &host, quint16 port, const TlsSettings &tls);
     QByteArray readFrame(int timeoutMs);
     void fail(const QString &message);
 

@@ -35,7 +35,7 @@ void TSQLConnection::Open()
     if (!m_connection)
         m_connection = std::make_unique<TDBXConnection>();
     m_connection->open(host.isEmpty() ? QStringLiteral("localhost") : host, quint16(port), params,
-                       Timeouts);
+                       Timeouts, Tls);
 }
 
 void TSQLConnection::Close()

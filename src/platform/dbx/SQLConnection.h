@@ -20,6 +20,7 @@ public:
     QStringList Params;
     std::function<void(TSQLConnection &)> BeforeConnect;
     ConnectTimeouts Timeouts;
+    TlsSettings Tls; // kept apart from Params, which all go to the server
 
     // Runs BeforeConnect, then connects with HostName, port and every parameter; throws.
     // Opening again after a close reuses the same low-level connection object, so that a

@@ -28,19 +28,28 @@ BoletoSession::~BoletoSession()
     }
 }
 
+void BoletoSession::useTls(const QString &certFile, const QString &keyFile, const QString &caFile)
+{
+    m_serverTlsArgs = {QStringLiteral("--tls-cert"), certFile, QStringLiteral("--tls-key"),
+                       keyFile};
+    m_clientTlsKeys = QStringLiteral("TLS=1\r\nCAFILE=%1\r\n").arg(caFile);
+}
+
 bool BoletoSession::open(const QString &empresa, const QString &cnpj)
 {
     // The server's day is the workstation's (a test's fixed clock, or the machine's today),
     // so the due date the window presets and the amounts it shows are those of the server.
-    if (!m_server.start(QString(),
-                        {QStringLiteral("--today"), tavo::today().toString(Qt::ISODate)}))
+    if (!m_server.start(
+            QString(), QStringList{QStringLiteral("--today"), tavo::today().toString(Qt::ISODate)} +
+                           m_serverTlsArgs))
         return false;
     m_relay = std::make_unique<WireRelay>(m_server.port(), m_delayMs, m_recordCalls);
     QFile ini(m_exe.filePath(QStringLiteral("quaro.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return false;
-    ini.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n")
+    ini.write(QStringLiteral("[TAVO]\r\nServidor=127.0.0.1\r\nPORTACON=%1\r\n%2")
                   .arg(m_relay->port())
+                  .arg(m_clientTlsKeys)
                   .toUtf8());
     ini.close();
     m_folder = std::make_unique<ExeFolderOverride>(m_exe.path());

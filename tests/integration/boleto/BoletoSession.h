@@ -30,6 +30,10 @@ public:
     explicit BoletoSession(int delayMsEachWay = 0, bool recordCalls = true);
     ~BoletoSession();
 
+    // Before open(): the server serves TLS with this certificate and key, and quaro.ini
+    // asks for TLS trusting `caFile`.
+    void useTls(const QString &certFile, const QString &keyFile, const QString &caFile);
+
     // Starts everything and loads the debts of `cnpj` in company `empresa`; false on failure.
     bool open(const QString &empresa, const QString &cnpj);
 
@@ -55,6 +59,8 @@ private:
     QTemporaryDir m_exe;
     int m_delayMs;
     bool m_recordCalls;
+    QStringList m_serverTlsArgs;
+    QString m_clientTlsKeys; // quaro.ini lines
     std::unique_ptr<WireRelay> m_relay;
     std::unique_ptr<ExeFolderOverride> m_folder;
     RecordingMessageBackend m_messages;
