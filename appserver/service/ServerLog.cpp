@@ -69,7 +69,8 @@ bool stderrIsJournal()
     struct stat st = {};
     if (stream.isEmpty() || fstat(2, &st) != 0)
         return false;
-    return stream == QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+    return stream ==
+           QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
 }
 
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)

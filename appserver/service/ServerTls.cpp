@@ -120,10 +120,8 @@ TlsStart startServerTls(QSslSocket &socket, const QSslConfiguration &tls,
 {
     // The first byte tells a desk without TLS from a handshake; it stays in the socket.
     if (socket.bytesAvailable() == 0 &&
-        (deadline.hasExpired() || !socket.waitForReadyRead(remainingMs(deadline)))) {
-        *error = QStringLiteral("nada recebido antes do tempo (%1)").arg(socket.errorString());
-        return TlsStart::Failed;
-    }
+        (deadline.hasExpired() || !socket.waitForReadyRead(remainingMs(deadline))))
+        return TlsStart::Silent;
     char first = 0;
     if (socket.peek(&first, 1) == 1 && first != kTlsHandshakeRecord)
         return TlsStart::PlainPeer;

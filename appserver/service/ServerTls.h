@@ -18,7 +18,8 @@ std::optional<QSslConfiguration> loadServerTls(const QString &certFile, const QS
 enum class TlsStart {
     Encrypted,
     PlainPeer, // the peer spoke the protocol without TLS: it may be told so in clear
-    Failed,    // the peer left, was too slow, or the handshake failed (`error` says why)
+    Silent,    // the peer sent nothing before leaving or the deadline (a port probe)
+    Failed,    // the handshake failed or did not end in time (`error` says why)
 };
 
 // Turns an accepted connection into a TLS one before anything else is read from it: the

@@ -245,6 +245,8 @@ bool SessionThread::startTls(QTcpSocket &socket, const QString &peer,
             1000);
         qCInfo(lcSession).noquote() << QStringLiteral("conexão sem TLS recusada: %1").arg(peer);
         return false;
+    case TlsStart::Silent:
+        return false; // a health check or a port scan: the closing line at debug says it
     case TlsStart::Failed:
         break;
     }

@@ -11,7 +11,7 @@ set -u
 BUILD=${1:?build folder}
 TIMEOUT=30
 
-for tool in cpack dpkg-deb dpkg-shlibdeps systemd-analyze Xvfb xdotool xdpyinfo; do
+for tool in cpack dpkg-deb dpkg-shlibdeps systemd-analyze Xvfb xdotool xdpyinfo openssl; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -107,4 +107,26 @@ pids+=($!)
 find_window() { xdotool search --onlyvisible --name '^Consulta de D' | head -n 1; }
 window_shown() { [ -n "$(find_window)" ]; }
 wait_for window_shown || fail "the installed quaro did not show the debt window"
-echo "PASS: packages built and unpacked, units verified, installed quaro shows the debt list of the installed tavo-server"
+
+# ---- TLS: a second installed server with a certificate, its key handed over as a unit
+# credential (a name, not a path, in the configuration), and the installed tavo-call ----
+mkdir -p "$work/credentials"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
+    -keyout "$work/credentials/tls.key" -out "$work/tls.crt" >"$work/openssl.log" 2>&1 \
+    || fail "openssl could not make a certificate: $(cat "$work/openssl.log")"
+CREDENTIALS_DIRECTORY="$work/credentials" TAVO_TLS_CERT="$work/tls.crt" TAVO_TLS_KEY=tls.key \
+    TAVO_DB="$work/tls.db" TAVO_PORT=0 TAVO_OPTIONS="--port-file $work/tls-port" \
+    "$root/usr/libexec/tavo-server/tavo-server-start" >"$work/server-tls.log" 2>&1 &
+pids+=($!)
+wait_for test -s "$work/tls-port" || { cat "$work/server-tls.log"; fail "the installed tavo-server did not start with TLS"; }
+tls_port=$(cat "$work/tls-port")
+"$root/usr/bin/tavo-call" --port "$tls_port" --tls --ca-file "$work/tls.crt" \
+    TdtmFinanceiro._CarregaEmpresa 1 | grep -q "Santa Aurora" \
+    || fail "tavo-call --tls got no answer from the installed server with TLS"
+if "$root/usr/bin/tavo-call" --port "$tls_port" TdtmFinanceiro._CarregaEmpresa 1 >/dev/null 2>&1; then
+    fail "the server with TLS answered a call in clear"
+fi
+"$root/usr/sbin/tavo-server" --version | grep -qx 'tavo-server [0-9.]*' \
+    || fail "tavo-server --version does not say its version"
+echo "PASS: packages built and unpacked, units verified, installed quaro shows the debt list of the installed tavo-server, installed tavo-call reaches it over TLS"

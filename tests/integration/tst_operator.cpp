@@ -40,8 +40,7 @@ const QString kRefused =
 
 bool hasLine(const QString &log, const QString &pattern)
 {
-    return log.contains(
-        QRegularExpression(pattern, QRegularExpression::MultilineOption));
+    return log.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption));
 }
 
 } // namespace
@@ -62,8 +61,8 @@ private slots:
         QTest::addColumn<QString>("level"); // empty: the default
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("hidden");
-        QTest::newRow("default: info") << QString() << QStringList{kStart, kFailed, kEnd, kRefused}
-                                       << QStringList{kCall};
+        QTest::newRow("default: info")
+            << QString() << QStringList{kStart, kFailed, kEnd, kRefused} << QStringList{kCall};
         QTest::newRow("debug") << QStringLiteral("debug")
                                << QStringList{kStart, kCall, kFailed, kEnd, kRefused}
                                << QStringList();
@@ -86,8 +85,8 @@ private slots:
             auto conn = connectTo(server.port(), QString::fromLatin1(kAccessCode));
             TdtmFinanceiroClient fin(conn.get());
             fin._CarregaEmpresa(QStringLiteral("1"));
-            QVERIFY_THROWS_EXCEPTION(EDBXError,
-                                     fin._Consultas(QStringLiteral("SELECT nada FROM lugar_algum")));
+            QVERIFY_THROWS_EXCEPTION(
+                EDBXError, fin._Consultas(QStringLiteral("SELECT nada FROM lugar_algum")));
         }
         QString log;
         // The session's end is written once the server has seen the client go.
@@ -122,9 +121,8 @@ private slots:
         QTest::newRow("tavo-server") << "tavo-server" << serverBinary();
         for (const char *tool : {"tavo-call", "tavo-load", "tavo-barcode"})
             QTest::newRow(tool) << tool
-                                << qEnvironmentVariable(
-                                       QByteArray("TAVO_BIN_") +
-                                       QByteArray(tool + 5).toUpper());
+                                << qEnvironmentVariable(QByteArray("TAVO_BIN_") +
+                                                        QByteArray(tool + 5).toUpper());
     }
 
     void versionOfEachProgram()

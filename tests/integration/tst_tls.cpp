@@ -95,7 +95,8 @@ private slots:
         QCOMPARE(wire.contains(kPadaria.toUtf8()), !tls);
         QCOMPARE(wire.contains("_RecuperaBoletoQUARO"), !tls);
         if (tls)
-            QVERIFY(s.server().output().contains(QStringLiteral("sessão iniciada: 127.0.0.1 (TLS)")));
+            QVERIFY(
+                s.server().output().contains(QStringLiteral("sessão iniciada: 127.0.0.1 (TLS)")));
     }
 
     // The data module's start-up connection against each kind of TLS mismatch: the clerk
@@ -107,20 +108,25 @@ private slots:
         QTest::addColumn<bool>("connects");
         const QString local = m_local.certFile;
         const QString other = m_other.certFile;
-        QTest::newRow("trusted") << "local" << "TLS=1\r\nCAFILE=" + local + "\r\n" << true;
+        QTest::newRow("trusted") << "local"
+                                 << "TLS=1\r\nCAFILE=" + local + "\r\n"
+                                 << true;
         QTest::newRow("trusted, CAFILE beside quaro.ini")
             << "local" << QStringLiteral("TLS=1\r\nCAFILE=ca.crt\r\n") << true;
-        QTest::newRow("any value but off means on")
-            << "local" << "TLS=sim\r\nCAFILE=" + local + "\r\n" << true;
-        QTest::newRow("untrusted: system store")
-            << "local" << QStringLiteral("TLS=1\r\n") << false;
-        QTest::newRow("untrusted: another CAFILE")
-            << "local" << "TLS=1\r\nCAFILE=" + other + "\r\n" << false;
-        QTest::newRow("certificate of another name")
-            << "other" << "TLS=1\r\nCAFILE=" + other + "\r\n" << false;
+        QTest::newRow("any value but off means on") << "local"
+                                                    << "TLS=sim\r\nCAFILE=" + local + "\r\n"
+                                                    << true;
+        QTest::newRow("untrusted: system store") << "local" << QStringLiteral("TLS=1\r\n") << false;
+        QTest::newRow("untrusted: another CAFILE") << "local"
+                                                   << "TLS=1\r\nCAFILE=" + other + "\r\n"
+                                                   << false;
+        QTest::newRow("certificate of another name") << "other"
+                                                     << "TLS=1\r\nCAFILE=" + other + "\r\n"
+                                                     << false;
         QTest::newRow("CAFILE missing")
             << "local" << QStringLiteral("TLS=1\r\nCAFILE=missing.crt\r\n") << false;
-        QTest::newRow("server in clear") << "none" << "TLS=1\r\nCAFILE=" + local + "\r\n"
+        QTest::newRow("server in clear") << "none"
+                                         << "TLS=1\r\nCAFILE=" + local + "\r\n"
                                          << false;
         QTest::newRow("client in clear") << "local" << QStringLiteral("TLS=0\r\n") << false;
     }
@@ -146,8 +152,8 @@ private slots:
         QCOMPARE(messages.texts(), connects ? QStringList() : QStringList{kOffline});
         if (connects) {
             TdtmPrincipalClient principal(serverConnection());
-            QVERIFY(principal._LocalizaCNT_CNPJ(QStringLiteral("1"),
-                                                 QStringLiteral("11222333000181")));
+            QVERIFY(
+                principal._LocalizaCNT_CNPJ(QStringLiteral("1"), QStringLiteral("11222333000181")));
         }
     }
 
@@ -188,12 +194,10 @@ private slots:
             << QStringLiteral("não foi possível ler o certificado");
         QTest::newRow("no key file") << QStringList{"--tls-cert", cert, "--tls-key", missing}
                                      << QStringLiteral("não foi possível ler a chave");
-        QTest::newRow("a key as certificate")
-            << QStringList{"--tls-cert", key, "--tls-key", key}
-            << QStringLiteral("não contém um certificado");
-        QTest::newRow("a certificate as key")
-            << QStringList{"--tls-cert", cert, "--tls-key", cert}
-            << QStringLiteral("não contém uma chave privada");
+        QTest::newRow("a key as certificate") << QStringList{"--tls-cert", key, "--tls-key", key}
+                                              << QStringLiteral("não contém um certificado");
+        QTest::newRow("a certificate as key") << QStringList{"--tls-cert", cert, "--tls-key", cert}
+                                              << QStringLiteral("não contém uma chave privada");
         QTest::newRow("the key of another certificate")
             << QStringList{"--tls-cert", cert, "--tls-key", m_other.keyFile}
             << QStringLiteral("não serve ao certificado");
@@ -207,9 +211,9 @@ private slots:
         QFETCH(QString, reason);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(serverBinary(), QStringList{"--port", "0", "--db",
-                                            m_dir.filePath(QStringLiteral("refused.db"))} +
-                                    args);
+        p.start(serverBinary(),
+                QStringList{"--port", "0", "--db", m_dir.filePath(QStringLiteral("refused.db"))} +
+                    args);
         QVERIFY(p.waitForFinished(30000));
         const QString output = QString::fromUtf8(p.readAll());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

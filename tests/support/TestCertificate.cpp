@@ -20,9 +20,8 @@ TestCertificate makeTestCertificate(const QString &folder, const QString &name,
                    QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                    QStringLiteral("/CN=") + name, QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=") + subjectAltName,
-                   QStringLiteral("-keyout"), made.keyFile, QStringLiteral("-out"),
-                   made.certFile});
+                   QStringLiteral("subjectAltName=") + subjectAltName, QStringLiteral("-keyout"),
+                   made.keyFile, QStringLiteral("-out"), made.certFile});
     if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
         openssl.exitCode() != 0) {
         qWarning("openssl req failed: %s", openssl.readAll().constData());
