@@ -6,8 +6,10 @@
 #include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavo;
@@ -101,6 +103,34 @@ private slots:
             QVERIFY2(hasLine(log, pattern), qPrintable(pattern + QStringLiteral(" in:\n") + log));
         for (const QString &pattern : hidden)
             QVERIFY2(!hasLine(log, pattern), qPrintable(pattern + QStringLiteral(" in:\n") + log));
+    }
+
+    // Started by systemd, standard error is the journal stream it names in JOURNAL_STREAM:
+    // each line then starts with its syslog priority, which journald takes off and keeps.
+    void journalGetsThePriority()
+    {
+        QTemporaryDir dir;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) "
+                                "exec \"$0\" \"$@\" 2>&1"),
+                 serverBinary(), QStringLiteral("--port"), QStringLiteral("0"),
+                 QStringLiteral("--db"), dir.filePath(QStringLiteral("tavo.db")),
+                 QStringLiteral("--port-file"), dir.filePath(QStringLiteral("port"))});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("port"))), 30000);
+        QFile portFile(dir.filePath(QStringLiteral("port")));
+        QVERIFY(portFile.open(QIODevice::ReadOnly));
+        const quint16 port = quint16(portFile.readAll().trimmed().toUInt());
+        QVERIFY_THROWS_EXCEPTION(EDBXError, connectTo(port, QStringLiteral("errado")));
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasLine(log += QString::fromUtf8(p.readAll()),
+                    QStringLiteral("^<4>tavo-server: aviso: código de acesso recusado de ")),
+            10000);
+        p.terminate();
+        p.waitForFinished(5000);
     }
 
     void unknownLevelIsRefused()
