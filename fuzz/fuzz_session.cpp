@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdint>
 
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // A failed call is an operator's log line; here nearly every input makes one.
+    QLoggingCategory::setFilterRules(QStringLiteral("tavo.session.info=false"));
     static QTemporaryDir dir;
     config = new server::ServerConfig;
     config->dbFile = dir.filePath(QStringLiteral("fuzz.db"));

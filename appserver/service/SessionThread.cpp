@@ -243,15 +243,29 @@ bool SessionThread::startTls(QTcpSocket &socket, const QString &peer,
             encodeFrame(errorReply(QStringLiteral("Este servidor aceita apenas conexões TLS"), true)
                             .payload),
             1000);
-        qCInfo(lcSession).noquote() << QStringLiteral("conexão sem TLS recusada: %1").arg(peer);
+        logRefusal(QStringLiteral("conexão sem TLS recusada: %1").arg(peer), peer);
         return false;
     case TlsStart::Silent:
         return false; // a health check or a port scan: the closing line at debug says it
     case TlsStart::Failed:
         break;
     }
-    qCInfo(lcSession).noquote() << QStringLiteral("TLS recusado: %1: %2").arg(peer, error);
+    logRefusal(QStringLiteral("TLS recusado: %1: %2").arg(peer, error), peer);
     return false;
+}
+
+void SessionThread::logRefusal(const QString &line, const QString &peer)
+{
+    int heldBack = 0;
+    if (!m_guards->tlsRefusals.admit(peer, &heldBack))
+        return;
+    if (heldBack > 0)
+        qCInfo(lcSession).noquote()
+            << QStringLiteral("%1 (e %2 outras recusas deste endereço desde a linha anterior)")
+                   .arg(line)
+                   .arg(heldBack);
+    else
+        qCInfo(lcSession).noquote() << line;
 }
 
 } // namespace tavo::server

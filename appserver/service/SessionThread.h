@@ -27,6 +27,8 @@ protected:
 private:
     // The TLS handshake when the server has TLS; false when the connection cannot go on.
     bool startTls(QTcpSocket &socket, const QString &peer, const QDeadlineTimer &deadline);
+    // A refused handshake's line, at most one per address and minute.
+    void logRefusal(const QString &line, const QString &peer);
 
     qintptr m_descriptor;
     const ServerConfig &m_config;

@@ -10,6 +10,7 @@
 #include "connection/AccessCode.h"
 #include "connection/UDM.h"
 #include "debtwindow/UConsDivTAVO.h"
+#include "platform/dbx/DBXConnection.h"
 #include "platform/vcl/Application.h"
 #include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
@@ -179,6 +180,32 @@ private slots:
         } catch (const EDBXError &e) {
             QCOMPARE(e.message(), connectionLostText());
         }
+    }
+
+    // A peer that keeps failing the handshake is answered every time but logged once a
+    // minute, so that it cannot fill the log.
+    void repeatedRefusalsAreLoggedOnce()
+    {
+        TavoServerProcess server;
+        QVERIFY(server.start(QString(), serverTls(m_local) + QStringList{"--log-level", "debug"}));
+        for (int i = 0; i < 5; ++i) {
+            TDBXConnection conn;
+            try {
+                conn.open(QStringLiteral("127.0.0.1"), server.port(),
+                          {{QStringLiteral("DSAutentica"), QString::fromLatin1(kAccessCode)}},
+                          ConnectTimeouts{});
+                QFAIL("a connection in clear was served");
+            } catch (const EDBXError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("aceita apenas conexões TLS")),
+                         qPrintable(e.message()));
+            }
+        }
+        // Each connection's last line, at debug, comes after its refusal's.
+        QString log;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (log += server.output()).count(QStringLiteral("conexão encerrada sem autenticar")), 5,
+            10000);
+        QCOMPARE(log.count(QStringLiteral("conexão sem TLS recusada: 127.0.0.1")), 1);
     }
 
     // Files the server cannot serve TLS with stop it at start, with the reason.
