@@ -1,7 +1,8 @@
 // Importing a FEBRABAN collection return of 100,000 payments with tavo-server
-// --import-return: wall time of the whole command and its peak resident memory. The store
-// holds 100,000 live boletos of one installment each; every payment settles its boleto
-// except one in a hundred, short by a centavo, which is reported.
+// --import-return: wall time of the whole command, its peak resident memory, and how long
+// it kept the store's write lock, which is what a desk asking for a boleto meanwhile waits
+// for. The store holds 100,000 live boletos of one installment each; every payment settles
+// its boleto except one in a hundred, short by a centavo, which is reported.
 #include "service/BoletoDocument.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <sys/resource.h>
 
@@ -79,6 +82,37 @@ QByteArray returnFile(const QString &dbFile)
     return out;
 }
 
+// The longest time the write lock stays taken while `import` runs, in seconds: a probe
+// asks for it every few milliseconds, as a desk's boleto request would, and lets it go at
+// once.
+double longestLockWhile(QProcess &import, const QString &dbFile)
+{
+    const QString name = QStringLiteral("bench-lock-probe");
+    double longest = 0.0;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(dbFile);
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        probe.open();
+        QElapsedTimer held;
+        while (!import.waitForFinished(2)) {
+            QSqlQuery q(probe);
+            if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                q.exec(QStringLiteral("ROLLBACK"));
+                if (held.isValid())
+                    longest = std::max(longest, double(held.nsecsElapsed()) / 1e9);
+                held.invalidate();
+            } else if (!held.isValid()) {
+                held.start();
+            }
+        }
+        if (held.isValid())
+            longest = std::max(longest, double(held.nsecsElapsed()) / 1e9);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return longest;
+}
+
 void BM_ImportReturn(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -97,6 +131,7 @@ void BM_ImportReturn(benchmark::State &state)
         }
     }
     int run = 0;
+    double lockSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString db = dir.filePath(QStringLiteral("run%1.db").arg(++run));
@@ -106,6 +141,8 @@ void BM_ImportReturn(benchmark::State &state)
         p.start(QString::fromUtf8(TAVO_SERVER_BIN),
                 {QStringLiteral("--db"), db, QStringLiteral("--import-return"), file,
                  QStringLiteral("--today"), QStringLiteral("2026-12-13")});
+        p.waitForStarted(-1);
+        lockSeconds = std::max(lockSeconds, longestLockWhile(p, db));
         p.waitForFinished(-1);
         if (p.exitCode() != 0) {
             state.SkipWithError(p.readAllStandardError().constData());
@@ -117,6 +154,7 @@ void BM_ImportReturn(benchmark::State &state)
     state.counters["payments"] = kPayments;
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["file_mb"] = double(QFile(file).size()) / 1e6;
+    state.counters["write_lock_s"] = lockSeconds; // the longest a desk would have waited
 }
 
 BENCHMARK(BM_ImportReturn)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);

@@ -1,9 +1,9 @@
 #include "service/PaymentFiles.h"
 
 #include "boletorender/BarcodeRules.h"
+#include "service/PaymentFileFields.h"
 #include "shared/common/Exceptions.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
@@ -12,70 +12,7 @@ namespace tavo::server {
 
 namespace {
 
-[[noreturn]] void refuse(int line, const QString &why)
-{
-    throw Exception(QStringLiteral("linha %1: %2").arg(line).arg(why));
-}
-
-// The file's lines without their ends (LF or CR LF); a last line end is optional.
-QList<QByteArray> linesOf(const QByteArray &file)
-{
-    QList<QByteArray> lines = file.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return lines;
-}
-
-bool allDigits(QByteArrayView field)
-{
-    if (field.isEmpty())
-        return false;
-    for (char c : field) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
-// A 1-based field of a fixed-width record, as the layouts number positions.
-QByteArray field(const QByteArray &record, int from, int to)
-{
-    return record.mid(from - 1, to - from + 1);
-}
-
-qint64 number(const QByteArray &record, int from, int to, int line, const char *what)
-{
-    const QByteArray f = field(record, from, to);
-    if (!allDigits(f))
-        refuse(line, QStringLiteral("%1 (posições %2 a %3) não é numérico: \"%4\".")
-                         .arg(QString::fromUtf8(what))
-                         .arg(from)
-                         .arg(to)
-                         .arg(QString::fromLatin1(f)));
-    return f.toLongLong();
-}
-
-QDate date(const QByteArray &record, int from, int line, const char *what)
-{
-    const QByteArray f = field(record, from, from + 7);
-    const QDate d = QDate::fromString(QString::fromLatin1(f), QStringLiteral("yyyyMMdd"));
-    if (!allDigits(f) || !d.isValid())
-        refuse(line, QStringLiteral("%1 (posições %2 a %3) não é uma data AAAAMMDD: \"%4\".")
-                         .arg(QString::fromUtf8(what))
-                         .arg(from)
-                         .arg(from + 7)
-                         .arg(QString::fromLatin1(f)));
-    return d;
-}
-
-QString digestOf(const QByteArray &file)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex());
-}
+const QString kYmd = QStringLiteral("yyyyMMdd"); // FEBRABAN dates
 
 // Our arrecadação free field ends with the debt number in 17 digits.
 int debtOfBarcode(const QString &barcode)
@@ -123,59 +60,60 @@ QString barcodeProblem(const QString &barcode)
 PaymentBatch readFebrabanReturn(const QByteArray &file, const QString &fileName)
 {
     constexpr int kRecord = 150;
-    const QList<QByteArray> lines = linesOf(file);
+    const QList<QByteArray> lines = fileLines(file);
     if (lines.size() < 2)
-        refuse(qMax(1, int(lines.size())), QStringLiteral("o arquivo precisa de um registro A e "
-                                                          "um registro Z."));
+        refuseLine(qMax(1, int(lines.size())),
+                   QStringLiteral("o arquivo precisa de um registro A e "
+                                  "um registro Z."));
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].size() != kRecord)
-            refuse(i + 1, QStringLiteral("o registro tem %1 caracteres, não %2.")
-                              .arg(lines[i].size())
-                              .arg(kRecord));
+            refuseLine(i + 1, QStringLiteral("o registro tem %1 caracteres, não %2.")
+                                  .arg(lines[i].size())
+                                  .arg(kRecord));
     }
 
     PaymentBatch batch;
     batch.kind = QStringLiteral("FEBRABAN");
     batch.fileName = fileName;
-    batch.digest = digestOf(file);
+    batch.digest = fileDigest(file);
 
     const QByteArray &header = lines.first();
     if (header.at(0) != 'A')
-        refuse(1, QStringLiteral("o primeiro registro deve ser o A (header), não \"%1\".")
-                      .arg(QLatin1Char(header.at(0))));
+        refuseLine(1, QStringLiteral("o primeiro registro deve ser o A (header), não \"%1\".")
+                          .arg(QLatin1Char(header.at(0))));
     if (header.at(1) != '2')
-        refuse(1, QStringLiteral("o código de remessa é \"%1\"; um arquivo de retorno tem 2.")
-                      .arg(QLatin1Char(header.at(1))));
-    batch.agreement = QString::fromLatin1(field(header, 3, 22)).trimmed();
+        refuseLine(1, QStringLiteral("o código de remessa é \"%1\"; um arquivo de retorno tem 2.")
+                          .arg(QLatin1Char(header.at(1))));
+    batch.agreement = QString::fromLatin1(recordField(header, 3, 22)).trimmed();
     if (batch.agreement.isEmpty())
-        refuse(1, QStringLiteral("o código do convênio (posições 3 a 22) está em branco."));
-    const QString bank = QString::fromLatin1(field(header, 43, 45));
-    date(header, 66, 1, "a data de geração");
-    batch.sequence = int(number(header, 74, 79, 1, "o número sequencial do arquivo (NSA)"));
+        refuseLine(1, QStringLiteral("o código do convênio (posições 3 a 22) está em branco."));
+    const QString bank = QString::fromLatin1(recordField(header, 43, 45));
+    dateField(header, 66, 1, "a data de geração", kYmd);
+    batch.sequence = int(numericField(header, 74, 79, 1, "o número sequencial do arquivo (NSA)"));
     if (batch.sequence == 0)
-        refuse(1, QStringLiteral("o número sequencial do arquivo (NSA) é zero."));
+        refuseLine(1, QStringLiteral("o número sequencial do arquivo (NSA) é zero."));
 
     qint64 sum = 0;
     for (int i = 1; i + 1 < lines.size(); ++i) {
         const QByteArray &record = lines[i];
         const int line = i + 1;
         if (record.at(0) != 'G')
-            refuse(line, QStringLiteral("entre o A e o Z só vêm registros G; este é \"%1\".")
-                             .arg(QLatin1Char(record.at(0))));
+            refuseLine(line, QStringLiteral("entre o A e o Z só vêm registros G; este é \"%1\".")
+                                 .arg(QLatin1Char(record.at(0))));
         ReceivedPayment p;
         p.line = line;
-        p.paidOn = date(record, 22, line, "a data de pagamento");
-        p.creditedOn = date(record, 30, line, "a data de crédito");
-        p.code = QString::fromLatin1(field(record, 38, 81));
+        p.paidOn = dateField(record, 22, line, "a data de pagamento", kYmd);
+        p.creditedOn = dateField(record, 30, line, "a data de crédito", kYmd);
+        p.code = QString::fromLatin1(recordField(record, 38, 81));
         if (const QString problem = barcodeProblem(p.code); !problem.isEmpty())
-            refuse(line, problem + QStringLiteral(": %1.").arg(p.code));
+            refuseLine(line, problem + QStringLiteral(": %1.").arg(p.code));
         p.divida = debtOfBarcode(p.code);
-        p.cents = number(record, 82, 93, line, "o valor recebido");
-        number(record, 94, 100, line, "o valor da tarifa");
-        number(record, 101, 108, line, "o número sequencial do registro (NSR)");
+        p.cents = numericField(record, 82, 93, line, "o valor recebido");
+        numericField(record, 94, 100, line, "o valor da tarifa");
+        numericField(record, 101, 108, line, "o número sequencial do registro (NSR)");
         p.bank = bank;
-        p.agency = QString::fromLatin1(field(record, 109, 116)).trimmed();
-        p.authentication = QString::fromLatin1(field(record, 118, 140)).trimmed();
+        p.agency = QString::fromLatin1(recordField(record, 109, 116)).trimmed();
+        p.authentication = QString::fromLatin1(recordField(record, 118, 140)).trimmed();
         sum += p.cents;
         batch.payments.append(p);
     }
@@ -183,26 +121,26 @@ PaymentBatch readFebrabanReturn(const QByteArray &file, const QString &fileName)
     const int last = int(lines.size());
     const QByteArray &trailer = lines.last();
     if (trailer.at(0) != 'Z')
-        refuse(last, QStringLiteral("o último registro deve ser o Z (trailer), não \"%1\".")
-                         .arg(QLatin1Char(trailer.at(0))));
-    const qint64 count = number(trailer, 2, 7, last, "o total de registros");
+        refuseLine(last, QStringLiteral("o último registro deve ser o Z (trailer), não \"%1\".")
+                             .arg(QLatin1Char(trailer.at(0))));
+    const qint64 count = numericField(trailer, 2, 7, last, "o total de registros");
     if (count != last)
-        refuse(
+        refuseLine(
             last,
             QStringLiteral("o trailer conta %1 registros; o arquivo tem %2.").arg(count).arg(last));
-    const qint64 total = number(trailer, 8, 24, last, "o valor total recebido");
+    const qint64 total = numericField(trailer, 8, 24, last, "o valor total recebido");
     if (total != sum)
-        refuse(last, QStringLiteral("o trailer soma %1 centavos; os registros G somam %2.")
-                         .arg(total)
-                         .arg(sum));
+        refuseLine(last, QStringLiteral("o trailer soma %1 centavos; os registros G somam %2.")
+                             .arg(total)
+                             .arg(sum));
     return batch;
 }
 
 PaymentBatch readPixStatement(const QByteArray &file, const QString &fileName)
 {
-    const QList<QByteArray> lines = linesOf(file);
+    const QList<QByteArray> lines = fileLines(file);
     if (lines.isEmpty())
-        refuse(1, QStringLiteral("o extrato está vazio; a primeira linha nomeia as colunas."));
+        refuseLine(1, QStringLiteral("o extrato está vazio; a primeira linha nomeia as colunas."));
     const QStringList names = QString::fromUtf8(lines.first()).split(QLatin1Char(','));
     const QStringList expected = {QStringLiteral("txid"), QStringLiteral("amount"),
                                   QStringLiteral("paid_at"), QStringLiteral("end_to_end_id")};
@@ -210,8 +148,8 @@ PaymentBatch readPixStatement(const QByteArray &file, const QString &fileName)
     for (const QString &n : names)
         trimmed << n.trimmed();
     if (trimmed != expected)
-        refuse(1, QStringLiteral("as colunas devem ser %1, não %2.")
-                      .arg(expected.join(QLatin1Char(',')), trimmed.join(QLatin1Char(','))));
+        refuseLine(1, QStringLiteral("as colunas devem ser %1, não %2.")
+                          .arg(expected.join(QLatin1Char(',')), trimmed.join(QLatin1Char(','))));
 
     static const QRegularExpression txidRule(QStringLiteral("^[A-Za-z0-9]{1,25}$"));
     static const QRegularExpression amountRule(QStringLiteral("^([0-9]{1,11})\\.([0-9]{2})$"));
@@ -219,33 +157,34 @@ PaymentBatch readPixStatement(const QByteArray &file, const QString &fileName)
     PaymentBatch batch;
     batch.kind = QStringLiteral("PIX");
     batch.fileName = fileName;
-    batch.digest = digestOf(file);
+    batch.digest = fileDigest(file);
     QSet<QString> seen;
     for (int i = 1; i < lines.size(); ++i) {
         const int line = i + 1;
         const QStringList cols = QString::fromUtf8(lines[i]).split(QLatin1Char(','));
         if (cols.size() != 4)
-            refuse(line, QStringLiteral("a linha tem %1 colunas, não 4.").arg(cols.size()));
+            refuseLine(line, QStringLiteral("a linha tem %1 colunas, não 4.").arg(cols.size()));
         ReceivedPayment p;
         p.line = line;
         p.code = cols[0].trimmed();
         if (!txidRule.match(p.code).hasMatch())
-            refuse(line, QStringLiteral("txid inválido: \"%1\".").arg(p.code));
+            refuseLine(line, QStringLiteral("txid inválido: \"%1\".").arg(p.code));
         const auto amount = amountRule.match(cols[1].trimmed());
         if (!amount.hasMatch())
-            refuse(line, QStringLiteral("valor inválido: \"%1\" (use 123.45).").arg(cols[1]));
+            refuseLine(line, QStringLiteral("valor inválido: \"%1\" (use 123.45).").arg(cols[1]));
         p.cents = amount.captured(1).toLongLong() * 100 + amount.captured(2).toInt();
         const QDateTime paidAt = QDateTime::fromString(cols[2].trimmed(), Qt::ISODate);
         if (!paidAt.isValid())
-            refuse(line, QStringLiteral("paid_at não é uma data e hora ISO: \"%1\".").arg(cols[2]));
+            refuseLine(line,
+                       QStringLiteral("paid_at não é uma data e hora ISO: \"%1\".").arg(cols[2]));
         p.paidOn = paidAt.date();
         p.creditedOn = paidAt.date(); // Pix is credited when paid
         p.authentication = cols[3].trimmed();
         if (!e2eRule.match(p.authentication).hasMatch())
-            refuse(line, QStringLiteral("end_to_end_id inválido: \"%1\".").arg(cols[3]));
+            refuseLine(line, QStringLiteral("end_to_end_id inválido: \"%1\".").arg(cols[3]));
         if (seen.contains(p.authentication))
-            refuse(line, QStringLiteral("o end_to_end_id %1 aparece duas vezes no extrato.")
-                             .arg(p.authentication));
+            refuseLine(line, QStringLiteral("o end_to_end_id %1 aparece duas vezes no extrato.")
+                                 .arg(p.authentication));
         seen.insert(p.authentication);
         bool ok = false;
         const int divida = p.code.toInt(&ok);

@@ -1,6 +1,7 @@
 #include "service/PaymentImport.h"
 
 #include "service/BoletoDocument.h"
+#include "service/Cnab240Return.h"
 #include "service/PaymentFiles.h"
 #include "shared/common/Exceptions.h"
 #include "store/Store.h"
@@ -24,6 +25,21 @@ bool barcodeMatches(const BoletoRequest &request, const QString &code)
         return boleto::boletoCodes(boletoDocument(asIssued)).barcode44 == code;
     } catch (const std::invalid_argument &) {
         return false; // a boleto whose settings changed since cannot have made this code
+    }
+}
+
+// A bank slip's nosso número, as the bank's CNAB 240 return carries it.
+bool nossoNumeroMatches(const BoletoRequest &request, const QString &ourNumber)
+{
+    if (request.tipoGuia != kGuiaBanco)
+        return false;
+    BoletoRequest asIssued = request;
+    asIssued.supersededBy = 0;
+    try {
+        return nossoNumeroInReturn(
+                   boleto::boletoCodes(boletoDocument(asIssued)).bank.nossoNumero) == ourNumber;
+    } catch (const std::invalid_argument &) {
+        return false;
     }
 }
 
@@ -62,13 +78,18 @@ int importPaymentFile(const QString &dbFile, const QString &paymentFile, Payment
             throw Exception(
                 QStringLiteral("não foi possível ler %1: %2").arg(paymentFile, file.errorString()));
         const QByteArray bytes = file.readAll();
-        const PaymentBatch batch = kind == PaymentFileKind::FebrabanReturn
-                                       ? readFebrabanReturn(bytes, paymentFile)
-                                       : readPixStatement(bytes, paymentFile);
+        // A bank's return is told by its record length: 240 CNAB, else FEBRABAN's 150.
+        const bool cnab240 = kind == PaymentFileKind::BankReturn && isCnab240(bytes);
+        const PaymentBatch batch = kind == PaymentFileKind::PixStatement
+                                       ? readPixStatement(bytes, paymentFile)
+                                   : cnab240 ? readCnab240Return(bytes, paymentFile)
+                                             : readFebrabanReturn(bytes, paymentFile);
         Store::initialize(dbFile); // brings an older store to the current schema
         Store store(dbFile);
-        const SettlementReport report = store.importPayments(
-            batch, kind == PaymentFileKind::FebrabanReturn ? barcodeMatches : txidMatches, now);
+        const BoletoCodeMatch matches = kind == PaymentFileKind::PixStatement ? txidMatches
+                                        : cnab240                             ? nossoNumeroMatches
+                                                                              : barcodeMatches;
+        const SettlementReport report = store.importPayments(batch, matches, now);
         printReport(report, batch);
         return 0;
     } catch (const Exception &e) {

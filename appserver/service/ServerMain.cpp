@@ -139,8 +139,9 @@ int runServer(int argc, char **argv)
         QStringLiteral("MIB"), QStringLiteral("32"));
     QCommandLineOption importReturnOpt(
         QStringLiteral("import-return"),
-        QStringLiteral("Importa o arquivo de retorno FEBRABAN de arrecadação (150 posições) no "
-                       "banco (--db), baixa as parcelas pagas e termina."),
+        QStringLiteral("Importa o arquivo de retorno do banco (FEBRABAN de arrecadação, 150 "
+                       "posições, ou CNAB 240 de cobrança) no banco (--db), baixa as parcelas "
+                       "pagas e termina."),
         QStringLiteral("FILE"));
     QCommandLineOption importPixOpt(
         QStringLiteral("import-pix"),
@@ -230,7 +231,7 @@ int runServer(int argc, char **argv)
             now.setDate(today);
         return importPaymentFile(
             parser.value(dbOpt), parser.value(pix ? importPixOpt : importReturnOpt),
-            pix ? PaymentFileKind::PixStatement : PaymentFileKind::FebrabanReturn, now);
+            pix ? PaymentFileKind::PixStatement : PaymentFileKind::BankReturn, now);
     }
 
     if (parser.isSet(backupOpt)) {

@@ -27,7 +27,9 @@ struct ReceivedPayment
 struct PaymentBatch
 {
     QString kind;      // "FEBRABAN", "CNAB240" or "PIX"
-    QString agreement; // the agreement the file names (FEBRABAN code); empty for Pix
+    QString agreement; // the agreement the file names: FEBRABAN code (FEBRABAN), beneficiary
+                       // code (CNAB 240); empty for Pix
+    QString bank;      // CNAB 240: the bank whose agreement it is
     int sequence = 0;  // the file's sequence number per agreement; 0 for Pix
     QString digest;    // SHA-256 of the file's bytes, which makes a repeat detectable
     QString fileName;

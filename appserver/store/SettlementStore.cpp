@@ -1,9 +1,12 @@
 // Settling installments from payment files: the store side of --import-return and
-// --import-pix. The whole file is applied in one write transaction or not at all.
+// --import-pix. Every payment is matched to its boleto first, with reads only; the write
+// transaction then re-reads only what a desk can change meanwhile (a boleto superseded, an
+// installment paid) and applies the whole file, or nothing.
 #include "shared/common/Exceptions.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -34,56 +37,145 @@ qint64 boletoCents(const BoletoRequest &request)
     return cents;
 }
 
+bool isCnab240(const PaymentBatch &batch)
+{
+    return batch.kind == QLatin1String("CNAB240");
+}
+
+// The agreement as RETORNO_ARQUIVO keeps it: a CNAB 240 beneficiary code is only unique
+// within its bank.
+QString storedAgreement(const PaymentBatch &batch)
+{
+    const QString agreement = withoutLeadingZeros(batch.agreement);
+    if (agreement.isEmpty() || !isCnab240(batch))
+        return agreement;
+    return batch.bank + QLatin1Char('/') + agreement;
+}
+
+// The boleto a payment's code names, as far as a desk cannot change it.
+struct MatchedBoleto
+{
+    int company = 0;
+    int divida = 0;
+    qint64 cents = 0; // the boleto's value
+    QDate dueDate;
+    struct Installment
+    {
+        int debt, installment, tp;
+    };
+    QList<Installment> installments;
+};
+
+// Refuses a file already imported, or one whose sequence number is not above the last of
+// its agreement; returns that last number (0: none).
+int checkNotImported(const QSqlDatabase &db, const PaymentBatch &batch)
+{
+    QSqlQuery seen = prepareQuery(
+        db, QStringLiteral("SELECT NOME, IMPORTADO_EM FROM RETORNO_ARQUIVO WHERE RESUMO = ?"));
+    execPrepared(seen, {batch.digest});
+    if (seen.next())
+        throw Exception(QStringLiteral("este arquivo já foi importado (%1, em %2); nada aplicado.")
+                            .arg(seen.value(0).toString(), seen.value(1).toString()));
+    seen.finish();
+    if (batch.sequence <= 0)
+        return 0;
+    const QString agreement = storedAgreement(batch);
+    QSqlQuery last = prepareQuery(
+        db, QStringLiteral("SELECT MAX(NSA) FROM RETORNO_ARQUIVO WHERE TIPO = ? AND CONVENIO = ?"));
+    execPrepared(last, {batch.kind, agreement});
+    const int lastSeq = last.next() ? last.value(0).toInt() : 0;
+    last.finish();
+    if (batch.sequence <= lastSeq)
+        throw Exception(QStringLiteral("linha 1: o número sequencial do arquivo (NSA %1) não é "
+                                       "maior que o do último importado do convênio %2 (NSA "
+                                       "%3); nada aplicado.")
+                            .arg(batch.sequence)
+                            .arg(agreement)
+                            .arg(lastSeq));
+    return lastSeq;
+}
+
 } // namespace
 
 SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCodeMatch &matches,
                                        const QDateTime &now)
 {
     SettlementReport report;
-    // The agreement is checked before the lock: companies do not change during an import.
     if (batch.kind != QLatin1String("PIX")) {
         for (const BoletoCompany &company : companies()) {
-            if (withoutLeadingZeros(company.febraban) == withoutLeadingZeros(batch.agreement))
+            const bool ours = isCnab240(batch) ? company.bank.trimmed() == batch.bank &&
+                                                     withoutLeadingZeros(company.agreement) ==
+                                                         withoutLeadingZeros(batch.agreement)
+                                               : withoutLeadingZeros(company.febraban) ==
+                                                     withoutLeadingZeros(batch.agreement);
+            if (ours)
                 report.company = company.code;
         }
         if (report.company == 0)
-            throw Exception(QStringLiteral("linha 1: o convênio %1 do arquivo não é o código "
-                                           "FEBRABAN de nenhuma empresa.")
-                                .arg(batch.agreement.trimmed()));
+            throw Exception(
+                isCnab240(batch)
+                    ? QStringLiteral("linha 1: o beneficiário %1 do banco %2 não é o convênio de "
+                                     "boleto bancário de nenhuma empresa.")
+                          .arg(batch.agreement.trimmed(), batch.bank)
+                    : QStringLiteral("linha 1: o convênio %1 do arquivo não é o código FEBRABAN "
+                                     "de nenhuma empresa.")
+                          .arg(batch.agreement.trimmed()));
     }
+    // A repeat is refused before the matching work; the transaction checks again.
+    checkNotImported(db(), batch);
+
+    // Matching, with reads only: each boleto is read and its code made once, whatever the
+    // number of payments that name it.
+    QSqlQuery owner = prepareQuery(
+        db(), QStringLiteral("SELECT COD_EMP_LAN FROM LANCAMENTO WHERE BOLETO_DIV = ?"));
+    QList<MatchedBoleto> boletos;
+    QHash<QString, int> known; // divida and code -> index in boletos, -1 for no boleto
+    QList<int> matchOf;        // per payment
+    matchOf.reserve(batch.payments.size());
+    for (const ReceivedPayment &payment : batch.payments) {
+        if (payment.divida <= 0) {
+            matchOf.append(-1);
+            continue;
+        }
+        const QString key = QString::number(payment.divida) + QLatin1Char(' ') + payment.code;
+        if (const auto it = known.constFind(key); it != known.cend()) {
+            matchOf.append(*it);
+            continue;
+        }
+        execPrepared(owner, {payment.divida});
+        const int company = owner.next() ? owner.value(0).toInt() : 0;
+        owner.finish();
+        std::optional<BoletoRequest> request;
+        if (company != 0 && (report.company == 0 || company == report.company))
+            request = readBoleto(company, payment.divida);
+        int index = -1;
+        if (request && matches(*request, payment.code)) {
+            MatchedBoleto m;
+            m.company = request->company.code;
+            m.divida = request->divida;
+            m.cents = boletoCents(*request);
+            m.dueDate = request->dueDate;
+            for (const BoletoItem &item : request->items)
+                m.installments.append({item.debt, item.installment, item.tp});
+            index = int(boletos.size());
+            boletos.append(m);
+        }
+        known.insert(key, index);
+        matchOf.append(index);
+    }
+    known.clear();
 
     WriteTransaction transaction(db());
-    QSqlQuery seen =
-        prepareQuery(db(), QStringLiteral("SELECT NOME, IMPORTADO_EM FROM RETORNO_ARQUIVO"
-                                          " WHERE RESUMO = ?"));
-    execPrepared(seen, {batch.digest});
-    if (seen.next())
-        throw Exception(QStringLiteral("este arquivo já foi importado (%1, em %2); nada aplicado.")
-                            .arg(seen.value(0).toString(), seen.value(1).toString()));
-
-    const QString agreement = withoutLeadingZeros(batch.agreement);
-    if (batch.sequence > 0) {
-        QSqlQuery last = prepareQuery(
-            db(),
-            QStringLiteral("SELECT MAX(NSA) FROM RETORNO_ARQUIVO WHERE TIPO = ? AND CONVENIO = ?"));
-        execPrepared(last, {batch.kind, agreement});
-        const int lastSeq = last.next() ? last.value(0).toInt() : 0;
-        if (batch.sequence <= lastSeq)
-            throw Exception(QStringLiteral("linha 1: o número sequencial do arquivo (NSA %1) não é "
-                                           "maior que o do último importado do convênio %2 (NSA "
-                                           "%3); nada aplicado.")
-                                .arg(batch.sequence)
-                                .arg(agreement)
-                                .arg(lastSeq));
-        if (lastSeq > 0 && batch.sequence != lastSeq + 1)
-            report.divergences.append(
-                {1, divergence::kSequencia, QString::number(batch.sequence), 0,
-                 QStringLiteral("faltam arquivos: o último importado do convênio %1 foi o NSA %2, "
-                                "este é o NSA %3.")
-                     .arg(agreement)
-                     .arg(lastSeq)
-                     .arg(batch.sequence)});
-    }
+    const int lastSeq = checkNotImported(db(), batch);
+    const QString agreement = storedAgreement(batch);
+    if (lastSeq > 0 && batch.sequence != lastSeq + 1)
+        report.divergences.append(
+            {1, divergence::kSequencia, QString::number(batch.sequence), 0,
+             QStringLiteral("faltam arquivos: o último importado do convênio %1 foi o NSA %2, "
+                            "este é o NSA %3.")
+                 .arg(agreement)
+                 .arg(lastSeq)
+                 .arg(batch.sequence)});
 
     QSqlQuery insertFile = prepareQuery(
         db(),
@@ -101,8 +193,11 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
     report.fileId = insertFile.value(0).toInt();
     insertFile.finish();
 
-    QSqlQuery owner = prepareQuery(
-        db(), QStringLiteral("SELECT COD_EMP_LAN FROM LANCAMENTO WHERE BOLETO_DIV = ?"));
+    // What a desk may have changed since the matching: a later boleto took over the
+    // installments, or they were paid (also by an earlier payment of this file).
+    QSqlQuery superseded = prepareQuery(
+        db(), QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE BOLETO_DIV = ?"
+                             " AND COD_EMP_LAN = ?"));
     QSqlQuery situation = prepareQuery(
         db(), QStringLiteral("SELECT SITUACAO FROM PARCELA WHERE COD_EMP = ? AND COD_DIV = ?"
                              " AND PARCELA = ? AND TP = ?"));
@@ -115,66 +210,54 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
                              " AUTENTICACAO, NSA, APLICADO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                              " ?, ?)"));
 
-    // Each payment reads its boleto afresh: memory stays flat however long the file, and a
-    // second payment of the same boleto sees what the first one settled.
-    auto boletoOf = [&](int divida) -> std::optional<BoletoRequest> {
-        execPrepared(owner, {divida});
-        const int company = owner.next() ? owner.value(0).toInt() : 0;
-        owner.finish();
-        if (company == 0 || (report.company != 0 && company != report.company))
-            return std::nullopt;
-        return readBoleto(company, divida);
-    };
-
-    for (const ReceivedPayment &payment : batch.payments) {
+    for (qsizetype i = 0; i < batch.payments.size(); ++i) {
+        const ReceivedPayment &payment = batch.payments[i];
         auto diverge = [&](const QString &kind, const QString &message) {
             report.divergences.append({payment.line, kind, payment.code, payment.divida, message});
         };
-        const std::optional<BoletoRequest> boleto =
-            payment.divida > 0 ? boletoOf(payment.divida) : std::nullopt;
         bool applied = false;
-        if (!boleto || !matches(*boleto, payment.code)) {
+        if (matchOf[i] < 0) {
             diverge(divergence::kDesconhecido,
                     QStringLiteral("nenhum boleto tem o código %1.").arg(payment.code));
         } else {
-            const BoletoRequest &request = *boleto;
-            const qint64 due = boletoCents(request);
+            const MatchedBoleto &boleto = boletos[matchOf[i]];
+            execPrepared(superseded, {boleto.divida, boleto.company});
+            const int supersededBy = superseded.next() ? superseded.value(0).toInt() : 0;
+            superseded.finish();
             QStringList alreadyPaid;
-            for (const BoletoItem &item : request.items) {
-                execPrepared(situation,
-                             {request.company.code, item.debt, item.installment, item.tp});
+            for (const MatchedBoleto::Installment &item : boleto.installments) {
+                execPrepared(situation, {boleto.company, item.debt, item.installment, item.tp});
                 if (situation.next() && situation.value(0).toString() != QLatin1String("A"))
                     alreadyPaid << QStringLiteral("parcela %1 da dívida %2")
                                        .arg(item.installment)
                                        .arg(item.debt);
                 situation.finish();
             }
-            if (request.supersededBy != 0) {
+            if (supersededBy != 0) {
                 diverge(divergence::kSubstituido,
                         QStringLiteral("boleto %1 pago, mas substituído pelo boleto %2; parcelas "
                                        "não baixadas.")
-                            .arg(request.divida)
-                            .arg(request.supersededBy));
+                            .arg(boleto.divida)
+                            .arg(supersededBy));
             } else if (!alreadyPaid.isEmpty()) {
                 diverge(divergence::kJaPago, QStringLiteral("boleto %1 pago de novo: %2 já paga.")
-                                                 .arg(request.divida)
+                                                 .arg(boleto.divida)
                                                  .arg(alreadyPaid.join(QStringLiteral(", "))));
-            } else if (payment.cents != due) {
+            } else if (payment.cents != boleto.cents) {
                 diverge(divergence::kValor,
                         QStringLiteral("boleto %1 de %2 pago com %3; parcelas não baixadas.")
-                            .arg(request.divida)
-                            .arg(reais(due), reais(payment.cents)));
-            } else if (payment.paidOn.isValid() && payment.paidOn > request.dueDate) {
+                            .arg(boleto.divida)
+                            .arg(reais(boleto.cents), reais(payment.cents)));
+            } else if (payment.paidOn.isValid() && payment.paidOn > boleto.dueDate) {
                 diverge(divergence::kVencido,
                         QStringLiteral("boleto %1 vencido em %2 e pago em %3; não se recebe após "
                                        "o vencimento, parcelas não baixadas.")
-                            .arg(request.divida)
-                            .arg(request.dueDate.toString(QStringLiteral("dd/MM/yyyy")),
+                            .arg(boleto.divida)
+                            .arg(boleto.dueDate.toString(QStringLiteral("dd/MM/yyyy")),
                                  payment.paidOn.toString(QStringLiteral("dd/MM/yyyy"))));
             } else {
-                for (const BoletoItem &item : request.items)
-                    execPrepared(settle,
-                                 {request.company.code, item.debt, item.installment, item.tp});
+                for (const MatchedBoleto::Installment &item : boleto.installments)
+                    execPrepared(settle, {boleto.company, item.debt, item.installment, item.tp});
                 applied = true;
                 ++report.applied;
             }
@@ -183,8 +266,10 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
                      {report.fileId, payment.line, payment.code,
                       payment.divida > 0 ? QVariant(payment.divida) : QVariant(),
                       payment.paidOn.toString(Qt::ISODate),
-                      payment.creditedOn.toString(Qt::ISODate), payment.cents, payment.bank,
-                      payment.agency, payment.authentication,
+                      payment.creditedOn.isValid()
+                          ? QVariant(payment.creditedOn.toString(Qt::ISODate))
+                          : QVariant(),
+                      payment.cents, payment.bank, payment.agency, payment.authentication,
                       batch.sequence > 0 ? QVariant(batch.sequence) : QVariant(), applied ? 1 : 0});
     }
 

@@ -7,3 +7,4 @@ tavo_add_test(tst_settlement
   TIMEOUT 600)
 target_include_directories(tst_settlement PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settlement)
 add_dependencies(tst_settlement tavo-server)
+tavo_also_on_postgresql(tst_settlement)

@@ -1,11 +1,12 @@
 // Settling debts from payment files: boletos issued through a real tavo-server, a FEBRABAN
-// return file and a Pix statement paying them (in full, one centavo short, twice, a
-// superseded slip, after the due date, an unknown code), imported with tavo-server
-// --import-return / --import-pix while the server serves, and the store and the debt list
-// read back; malformed files refused whole; a repeat refused; a killed import leaving the
-// store as it was.
+// return file, a CNAB 240 return of bank slips and a Pix statement paying them (in full,
+// one centavo short, twice, a superseded slip, after the due date, an unknown code),
+// imported with tavo-server --import-return / --import-pix while the server serves, and the
+// store and the debt list read back; malformed files refused whole; a repeat refused; a
+// killed import leaving the store as it was. On SQLite and on PostgreSQL.
 #include "ReturnFileWriter.h"
 #include "TavoServerProcess.h"
+#include "TestDatabase.h"
 #include "boletorender/BarcodeRules.h"
 #include "platform/dbx/DBXConnection.h"
 #include "proxies/UClassePrincipal.h"
@@ -31,6 +32,10 @@ const QDate kToday(2026, 12, 12);
 const QString kAccessCode = QStringLiteral("61961801IZVYKDSQ");
 const QString kEveryday = QStringLiteral("1001"); // company 1, FEBRABAN code 0417
 const QString kAgreement = QStringLiteral("0417");
+// Company 2 issues Caixa bank slips (beneficiary 400021, registered, issued by the
+// beneficiary): nosso número "14" and the debt number in 15 digits. Its taxpayer has the
+// same registration code as company 1's.
+const QString kBeneficiary = QStringLiteral("400021");
 
 struct Key
 {
@@ -66,6 +71,7 @@ class TestSettlement : public QObject
         qint64 cents = 0;
     };
     Issued m_full, m_short, m_superseded, m_successor, m_late, m_pix;
+    bool m_pg = TestDatabase::onPostgreSql();
 
     QSqlQuery sql(const QString &text)
     {
@@ -82,12 +88,13 @@ class TestSettlement : public QObject
         return v;
     }
     int number(const QString &text) { return value(text).toInt(); }
-    QString situation(int debt, int installment)
+    QString situation(int debt, int installment, int company = 1)
     {
-        return value(QStringLiteral("SELECT SITUACAO FROM PARCELA WHERE COD_EMP = 1 AND "
+        return value(QStringLiteral("SELECT SITUACAO FROM PARCELA WHERE COD_EMP = %3 AND "
                                     "COD_DIV = %1 AND PARCELA = %2 AND TP = 1")
                          .arg(debt)
-                         .arg(installment))
+                         .arg(installment)
+                         .arg(company))
             .toString();
     }
     // Everything an import may change, to compare before and after a refused one.
@@ -97,20 +104,22 @@ class TestSettlement : public QObject
             .arg(number(QStringLiteral("SELECT COUNT(*) FROM RETORNO_ARQUIVO")))
             .arg(number(QStringLiteral("SELECT COUNT(*) FROM PAGAMENTO")))
             .arg(number(QStringLiteral("SELECT COUNT(*) FROM RETORNO_DIVERGENCIA")))
-            .arg(value(QStringLiteral("SELECT group_concat(SITUACAO, '') FROM (SELECT SITUACAO"
-                                      " FROM PARCELA ORDER BY COD_EMP, COD_DIV, PARCELA, TP)"))
+            .arg(value(QStringLiteral("SELECT %1 FROM (SELECT SITUACAO FROM PARCELA ORDER BY"
+                                      " COD_EMP, COD_DIV, PARCELA, TP) s")
+                           .arg(m_pg ? QStringLiteral("string_agg(SITUACAO, '')")
+                                     : QStringLiteral("group_concat(SITUACAO, '')")))
                      .toString());
     }
 
-    DataPacket debtList()
+    DataPacket debtList(int company = 1)
     {
         TdtmFinanceiroClient fin(m_conn.get());
-        return fin._RecuperaPRCDivida(QStringLiteral("1"), kEveryday, QStringLiteral("5"))
+        return fin._RecuperaPRCDivida(QString::number(company), kEveryday, QStringLiteral("5"))
             .value<DataPacket>();
     }
-    bool listed(int debt, int installment)
+    bool listed(int debt, int installment, int company = 1)
     {
-        const DataPacket debts = debtList();
+        const DataPacket debts = debtList(company);
         for (int r = 0; r < debts.rowCount(); ++r)
             if (debts.value(r, debts.indexOf(u"DIVIDA")).toInt() == debt &&
                 debts.value(r, debts.indexOf(u"PARCELA")).toInt() == installment)
@@ -120,11 +129,11 @@ class TestSettlement : public QObject
 
     // Issues a boleto for the installments through _GeraBoletoWEB, as the desk does, and
     // reads its bar code back with _RecuperaBoletoQUARO.
-    Issued issue(const QList<Key> &keys, const QDate &due)
+    Issued issue(const QList<Key> &keys, const QDate &due, int company = 1)
     {
-        const DataPacket debts = debtList();
+        const DataPacket debts = debtList(company);
         LancamentoRecord lan;
-        lan.COD_EMP_LAN = 1;
+        lan.COD_EMP_LAN = company;
         lan.DATA_LAN = kToday;
         lan.COD_CAD_LAN = kEveryday;
         lan.VENCI_LAN = due;
@@ -134,19 +143,25 @@ class TestSettlement : public QObject
                 if (debts.value(d, debts.indexOf(u"DIVIDA")).toInt() == k.debt &&
                     debts.value(d, debts.indexOf(u"PARCELA")).toInt() == k.installment &&
                     debts.value(d, debts.indexOf(u"TP")).toInt() == k.tp)
-                    appendItem(its, itemFromDebtRow(1, debtRowOf(debts, d), QStringLiteral("5"),
-                                                    QDateTime(kToday, QTime(10, 0))));
+                    appendItem(its,
+                               itemFromDebtRow(company, debtRowOf(debts, d), QStringLiteral("5"),
+                                               QDateTime(kToday, QTime(10, 0))));
         }
         TdtmFinanceiroClient fin(m_conn.get());
         Issued issued;
         issued.divida = fin._GeraBoletoWEB(QVariant::fromValue(lancamentoPacket(lan)),
                                            QVariant::fromValue(its));
         const DataPacket slip =
-            fin._RecuperaBoletoQUARO(QStringLiteral("1"), QString(), QString::number(issued.divida),
-                                     QString(), QStringLiteral("QUARO"), 1)
+            fin._RecuperaBoletoQUARO(QString::number(company), QString(),
+                                     QString::number(issued.divida), QString(),
+                                     QStringLiteral("QUARO"), company == 1 ? 1 : 0)
                 .value<DataPacket>();
         issued.barcode = slip.value(0, slip.indexOf(u"CODIGOBARRAS")).toString();
-        issued.cents = issued.barcode.mid(4, 11).toLongLong();
+        // The value: 11 digits from position 5 of an arrecadação code, 10 from position 10
+        // of a bank slip's.
+        issued.cents = issued.barcode.startsWith(QLatin1Char('8'))
+                           ? issued.barcode.mid(4, 11).toLongLong()
+                           : issued.barcode.mid(9, 10).toLongLong();
         return issued;
     }
 
@@ -198,10 +213,7 @@ private slots:
                      {{QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
                       {QStringLiteral("DSAutentica"), kAccessCode}},
                      ConnectTimeouts{5000, 120000});
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db);
-        db.setDatabaseName(m_server.dbFile());
-        QVERIFY(db.open());
-        sql(QStringLiteral("PRAGMA busy_timeout=15000")).finish();
+        QVERIFY(openTestStore(m_db, m_server.dbFile()).isOpen());
 
         const QDate tomorrow = kToday.addDays(1);
         m_full = issue({{10011, 1}}, tomorrow);
@@ -396,33 +408,177 @@ private slots:
         QCOMPARE(import(statement, QStringLiteral("--import-pix")).exitCode, 1);
     }
 
+    // Caixa's CNAB 240 return of company 2's bank slips, told from a FEBRABAN one by its
+    // record length: paid in full, a centavo short, a superseded slip, its successor twice,
+    // an unknown nosso número; an entry confirmation is no payment.
+    void cnab240ReturnSettlesBankSlips()
+    {
+        const QDate day(2026, 12, 12);
+        const QDate tomorrow = kToday.addDays(1);
+        const Issued full = issue({{20011, 1}}, tomorrow, 2);
+        const Issued shortPaid = issue({{20011, 2}}, tomorrow, 2);
+        const Issued old = issue({{20012, 1}}, tomorrow, 2);
+        const Issued successor = issue({{20012, 1}}, kToday.addDays(2), 2);
+        for (const Issued *b : {&full, &shortPaid, &old, &successor})
+            QVERIFY2(b->barcode.startsWith(QLatin1String("104")), qPrintable(b->barcode));
+        auto ours = [](const Issued &b) {
+            return QStringLiteral("14%1").arg(b.divida, 15, 10, QLatin1Char('0'));
+        };
+        const QByteArray file =
+            cnab240Return(kBeneficiary, 1,
+                          {{ours(shortPaid), day, 0, shortPaid.cents, QStringLiteral("02")},
+                           {ours(full), day, full.cents},
+                           {ours(shortPaid), day, shortPaid.cents - 1},
+                           {ours(old), day, old.cents},
+                           {ours(successor), day, successor.cents},
+                           {ours(successor), day, successor.cents, -1, QStringLiteral("17")},
+                           {QStringLiteral("14000000000999999"), day, 1234}});
+        QVERIFY(listed(20011, 1, 2));
+        const Run r = import(file);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("6 pagamentos, 2 baixados, 4 divergências")),
+                 qPrintable(r.out));
+        for (const char *total :
+             {"TOTAL VALOR 1", "TOTAL SUBSTITUIDO 1", "TOTAL JA_PAGO 1", "TOTAL DESCONHECIDO 1"})
+            QVERIFY2(r.out.contains(QLatin1String(total)), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("DIVERGENCIA linha 7 VALOR")), qPrintable(r.out));
+
+        QCOMPARE(situation(20011, 1, 2), QStringLiteral("P"));
+        QCOMPARE(situation(20011, 2, 2), QStringLiteral("A"));
+        QCOMPARE(situation(20012, 1, 2), QStringLiteral("P")); // by its live boleto
+        QCOMPARE(situation(20011, 1, 1), QStringLiteral("A")); // company 1's debt 20011
+        QVERIFY(!listed(20011, 1, 2));
+        QVERIFY(!listed(20012, 1, 2));
+        QVERIFY(listed(20011, 2, 2));
+
+        QSqlQuery pay = sql(QStringLiteral("SELECT CODIGO, DATA_PAGAMENTO, DATA_CREDITO,"
+                                           " VALOR_CENTAVOS, BANCO, AGENCIA, NSA, APLICADO FROM"
+                                           " PAGAMENTO WHERE BOLETO_DIV = %1")
+                                .arg(full.divida));
+        QVERIFY(pay.next());
+        QCOMPARE(pay.value(0).toString(), ours(full));
+        QCOMPARE(pay.value(1).toString(), QStringLiteral("2026-12-12"));
+        QCOMPARE(pay.value(2).toString(), QStringLiteral("2026-12-13"));
+        QCOMPARE(pay.value(3).toLongLong(), full.cents);
+        QCOMPARE(pay.value(4).toString(), QStringLiteral("104"));
+        QCOMPARE(pay.value(5).toString(), QStringLiteral("007120"));
+        QCOMPARE(pay.value(6).toInt(), 1);
+        QCOMPARE(pay.value(7).toInt(), 1);
+        pay.finish();
+        QCOMPARE(value(QStringLiteral("SELECT CONVENIO FROM RETORNO_ARQUIVO WHERE TIPO ="
+                                      " 'CNAB240'"))
+                     .toString(),
+                 QStringLiteral("104/400021"));
+        QCOMPARE(number(QStringLiteral("SELECT BOLETO_DIV FROM RETORNO_DIVERGENCIA WHERE TIPO"
+                                       " = 'SUBSTITUIDO' AND CODIGO = '%1'")
+                            .arg(ours(old))),
+                 old.divida);
+
+        // Once only, and in sequence per beneficiary.
+        const QString before = storeState();
+        Run again = import(file);
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("já foi importado")), qPrintable(again.err));
+        again = import(cnab240Return(kBeneficiary, 1, {{ours(shortPaid), day, shortPaid.cents}}));
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("NSA 1")), qPrintable(again.err));
+        QCOMPARE(storeState(), before);
+        const Run next =
+            import(cnab240Return(kBeneficiary, 2, {{ours(shortPaid), day, shortPaid.cents}}));
+        QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+        QCOMPARE(situation(20011, 2, 2), QStringLiteral("P"));
+    }
+
+    // Each malformed CNAB 240 return is refused whole with the line at fault.
+    void malformedCnab240Refused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        const QDate day(2026, 12, 12);
+        const QString ours = QStringLiteral("14000000000000042");
+        const QByteArray good = cnab240Return(kBeneficiary, 9, {{ours, day, 1000}});
+        auto replaced = [&](int line, int pos, const QByteArray &with) {
+            QList<QByteArray> lines = good.split('\n');
+            lines[line - 1].replace(pos - 1, with.size(), with);
+            return lines.join('\n');
+        };
+        auto without = [&](int line) {
+            QList<QByteArray> lines = good.split('\n');
+            lines.removeAt(line - 1);
+            return lines.join('\n');
+        };
+        QTest::newRow("short record") << replaced(3, 200, "\r\n") << "linha 3: o registro tem";
+        QTest::newRow("another bank")
+            << QByteArray(good).replace("104", "341") << "linha 1: o retorno CNAB 240 do banco 341";
+        QTest::newRow("a remittance") << replaced(1, 143, "1") << "linha 1: o código remessa";
+        QTest::newRow("unknown beneficiary")
+            << cnab240Return(QStringLiteral("999999"), 9, {{ours, day, 1000}})
+            << "linha 1: o beneficiário 999999 do banco 104";
+        QTest::newRow("lot of another beneficiary")
+            << replaced(2, 34, "400022") << "linha 2: o lote é do beneficiário 400022";
+        QTest::newRow("T without U") << without(4) << "linha 4: o segmento T da linha 3";
+        QTest::newRow("U before T") << replaced(3, 14, "U") << "linha 3: no retorno cada título";
+        QTest::newRow("record sequence") << replaced(4, 9, "00005") << "linha 4: o registro é o";
+        QTest::newRow("bad payment date")
+            << replaced(4, 138, "31022026") << "linha 4: a data da ocorrência";
+        QTest::newRow("amount not numeric")
+            << replaced(4, 78, "00000000000A000") << "linha 4: o valor pago";
+        QTest::newRow("lot count") << replaced(5, 18, "000005") << "linha 5: o trailer do lote";
+        QTest::newRow("lot total")
+            << replaced(5, 30, "00000000000001001") << "linha 5: o trailer do lote soma";
+        QTest::newRow("file count")
+            << replaced(6, 24, "000007") << "linha 6: o trailer de arquivo conta 7";
+        QTest::newRow("no file trailer") << without(6) << "linha 5: o último registro";
+    }
+    void malformedCnab240Refused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        const QString before = storeState();
+        const Run r = import(file);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("nada aplicado")), qPrintable(r.err));
+        QCOMPARE(storeState(), before);
+    }
+
     // An import killed half-way leaves the store as it was; the same file then imports.
     void killedImportLeavesTheStoreAsItWas()
     {
-        // Payments that each match a boleto (read and coded again), paid late, so that the
-        // import spends seconds inside its transaction; then one that settles.
+        // Payments of one boleto, paid late, so that the import spends a second or two
+        // inside its transaction writing them and their divergences; then one that settles.
         QList<ReturnPayment> many;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 60000; ++i)
             many.append({m_late.barcode, QDate(2026, 12, 14), m_late.cents});
         many.append({m_late.barcode, QDate(2026, 12, 13), m_late.cents});
         const QByteArray file = febrabanReturn(kAgreement, 4, many);
         const QString path = writeFile(file);
         const QString before = storeState();
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                       QStringLiteral("settlement-probe"));
-        probe.setDatabaseName(m_server.dbFile());
-        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")); // busy answers at once
-        QVERIFY(probe.open());
-        // True once the import holds the store's write lock.
-        auto lockHeld = [&probe] {
+        QSqlDatabase probe = openTestStore(QStringLiteral("settlement-probe"), m_server.dbFile());
+        QVERIFY(probe.isOpen());
+        if (!m_pg) {
+            probe.close();
+            probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")); // busy at once
+            QVERIFY(probe.open());
+        }
+        // True once the import is in its write transaction: on SQLite it holds the write
+        // lock; on PostgreSQL it has written the file's row.
+        auto lockHeld = [&probe, this] {
             QSqlQuery q(probe);
+            if (m_pg) {
+                return q.exec(QStringLiteral("SELECT 1 FROM pg_locks l JOIN pg_class c ON c.oid ="
+                                             " l.relation WHERE c.relname = 'retorno_arquivo' AND"
+                                             " l.mode = 'RowExclusiveLock' AND l.pid <>"
+                                             " pg_backend_pid()")) &&
+                       q.next();
+            }
             if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
                 q.exec(QStringLiteral("ROLLBACK"));
                 return false;
             }
             return true;
         };
-        for (int afterLockMs : {0, 1500}) {
+        for (int afterLockMs : {0, 200}) {
             QProcess *p = startImport(QStringLiteral("--import-return"), path);
             QVERIFY(p->waitForStarted());
             QElapsedTimer waited;
@@ -435,8 +591,9 @@ private slots:
             p->kill();
             p->waitForFinished();
             delete p;
-            QCOMPARE(value(QStringLiteral("PRAGMA integrity_check")).toString(),
-                     QStringLiteral("ok"));
+            if (!m_pg)
+                QCOMPARE(value(QStringLiteral("PRAGMA integrity_check")).toString(),
+                         QStringLiteral("ok"));
             QCOMPARE(storeState(), before);
         }
         probe.close();
