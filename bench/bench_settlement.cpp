@@ -138,9 +138,12 @@ void BM_ImportReturn(benchmark::State &state)
         QFile::copy(prepared, db);
         state.ResumeTiming();
         QProcess p;
-        p.start(QString::fromUtf8(TAVO_SERVER_BIN),
-                {QStringLiteral("--db"), db, QStringLiteral("--import-return"), file,
-                 QStringLiteral("--today"), QStringLiteral("2026-12-13")});
+        // TAVO_SERVER_BIN names another build to compare with, as CTest sets it for tests.
+        const QString server = qEnvironmentVariableIsSet("TAVO_SERVER_BIN")
+                                   ? qEnvironmentVariable("TAVO_SERVER_BIN")
+                                   : QString::fromUtf8(TAVO_SERVER_BIN);
+        p.start(server, {QStringLiteral("--db"), db, QStringLiteral("--import-return"), file,
+                         QStringLiteral("--today"), QStringLiteral("2026-12-13")});
         p.waitForStarted(-1);
         lockSeconds = std::max(lockSeconds, longestLockWhile(p, db));
         p.waitForFinished(-1);

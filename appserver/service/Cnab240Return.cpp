@@ -166,9 +166,9 @@ PaymentBatch readCnab240Return(const QByteArray &file, const QString &fileName)
         ++lots;
         const QByteArray lot = recordField(lotHeader, 4, 7);
         if (numericField(lotHeader, 4, 7, lotLine, "o número do lote") != lots)
-            refuseLine(lotLine, QStringLiteral("o lote é o %1; o esperado era o %2.")
-                                    .arg(latin1(lot))
-                                    .arg(lots));
+            refuseLine(
+                lotLine,
+                QStringLiteral("o lote é o %1; o esperado era o %2.").arg(latin1(lot)).arg(lots));
         if (lotHeader.at(8) != 'T' || recordField(lotHeader, 10, 11) != "01")
             refuseLine(lotLine, QStringLiteral("o lote não é de retorno de cobrança (operação T, "
                                                "serviço 01): \"%1\", \"%2\".")
@@ -177,11 +177,11 @@ PaymentBatch readCnab240Return(const QByteArray &file, const QString &fileName)
         const int agreementSize = bank->agreementTo - bank->agreementFrom + 1;
         if (recordField(lotHeader, bank->lotAgreementFrom,
                         bank->lotAgreementFrom + agreementSize - 1) != agreement)
-            refuseLine(lotLine, QStringLiteral("o lote é do beneficiário %1; o arquivo, do %2.")
-                                    .arg(latin1(recordField(lotHeader, bank->lotAgreementFrom,
-                                                            bank->lotAgreementFrom +
-                                                                agreementSize - 1)),
-                                         batch.agreement));
+            refuseLine(lotLine,
+                       QStringLiteral("o lote é do beneficiário %1; o arquivo, do %2.")
+                           .arg(latin1(recordField(lotHeader, bank->lotAgreementFrom,
+                                                   bank->lotAgreementFrom + agreementSize - 1)),
+                                batch.agreement));
 
         // Details: pairs of segments T and U.
         int records = 1;
@@ -243,9 +243,8 @@ PaymentBatch readCnab240Return(const QByteArray &file, const QString &fileName)
         const QByteArray &lotTrailer = lines[i];
         const int trailerLine = i + 1;
         if (recordField(lotTrailer, 1, 3) != bankCode || recordField(lotTrailer, 4, 7) != lot)
-            refuseLine(trailerLine,
-                       QStringLiteral("o trailer não é do banco %1, lote %2.").arg(batch.bank,
-                                                                                   latin1(lot)));
+            refuseLine(trailerLine, QStringLiteral("o trailer não é do banco %1, lote %2.")
+                                        .arg(batch.bank, latin1(lot)));
         ++records;
         const qint64 counted =
             numericField(lotTrailer, 18, 23, trailerLine, "a quantidade de registros do lote");

@@ -55,6 +55,7 @@ QString storedAgreement(const PaymentBatch &batch)
 // The boleto a payment's code names, as far as a desk cannot change it.
 struct MatchedBoleto
 {
+    int payment = 0; // the first payment that matched it: its code is the boleto's
     int company = 0;
     int divida = 0;
     qint64 cents = 0; // the boleto's value
@@ -129,18 +130,20 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
     QSqlQuery owner = prepareQuery(
         db(), QStringLiteral("SELECT COD_EMP_LAN FROM LANCAMENTO WHERE BOLETO_DIV = ?"));
     QList<MatchedBoleto> boletos;
-    QHash<QString, int> known; // divida and code -> index in boletos, -1 for no boleto
-    QList<int> matchOf;        // per payment
+    QHash<int, int> known; // divida -> index in boletos, -1: no boleto of the company
+    QList<int> matchOf;    // per payment: index in boletos, -1: none
     matchOf.reserve(batch.payments.size());
     for (const ReceivedPayment &payment : batch.payments) {
         if (payment.divida <= 0) {
             matchOf.append(-1);
             continue;
         }
-        const QString key = QString::number(payment.divida) + QLatin1Char(' ') + payment.code;
-        if (const auto it = known.constFind(key); it != known.cend()) {
-            matchOf.append(*it);
-            continue;
+        if (const auto it = known.constFind(payment.divida); it != known.cend()) {
+            if (*it < 0 || batch.payments[boletos[*it].payment].code == payment.code) {
+                matchOf.append(*it);
+                continue;
+            }
+            // Another code for a boleto that matched: it is checked like any other below.
         }
         execPrepared(owner, {payment.divida});
         const int company = owner.next() ? owner.value(0).toInt() : 0;
@@ -151,6 +154,7 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
         int index = -1;
         if (request && matches(*request, payment.code)) {
             MatchedBoleto m;
+            m.payment = int(matchOf.size());
             m.company = request->company.code;
             m.divida = request->divida;
             m.cents = boletoCents(*request);
@@ -160,7 +164,10 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
             index = int(boletos.size());
             boletos.append(m);
         }
-        known.insert(key, index);
+        if (!request)
+            known.insert(payment.divida, -1);
+        else if (index >= 0 && !known.contains(payment.divida))
+            known.insert(payment.divida, index);
         matchOf.append(index);
     }
     known.clear();
