@@ -231,8 +231,25 @@ PaymentBatch readCnab240Return(const QByteArray &file, const QString &fileName)
                 p.bank = latin1(recordField(t, 97, 99)).trimmed();
                 p.agency = latin1(recordField(t, 100, 105)).trimmed();
                 batch.payments.append(p);
+            } else {
+                ++batch.skipped[QStringLiteral("movimento %1").arg(latin1(movement))];
             }
             i += 2;
+            // Further segments of the same title (a bank's complements, W, Y…) are not read.
+            while (i < last - 1 && kindOf(lines[i]) == '3' && lines[i].at(13) != 'T' &&
+                   lines[i].at(13) != 'U') {
+                const QByteArray &r = lines[i];
+                if (recordField(r, 1, 3) != bankCode || recordField(r, 4, 7) != lot)
+                    refuseLine(i + 1, QStringLiteral("o detalhe não é do banco %1, lote %2.")
+                                          .arg(batch.bank, latin1(lot)));
+                if (numericField(r, 9, 13, i + 1, "o número do registro no lote") != records)
+                    refuseLine(i + 1, QStringLiteral("o registro é o %1 do lote; o esperado era o "
+                                                     "%2.")
+                                          .arg(latin1(recordField(r, 9, 13)))
+                                          .arg(records));
+                ++records;
+                ++i;
+            }
         }
 
         // Lot trailer.

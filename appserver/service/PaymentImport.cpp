@@ -64,6 +64,8 @@ void printReport(const SettlementReport &report, const PaymentBatch &batch)
             report.applied, qlonglong(report.divergences.size()));
     for (auto it = perKind.cbegin(); it != perKind.cend(); ++it)
         fprintf(stdout, "TOTAL %s %d\n", qPrintable(it.key()), it.value());
+    for (auto it = batch.skipped.cbegin(); it != batch.skipped.cend(); ++it)
+        fprintf(stdout, "IGNORADO %s %d (não é pagamento)\n", qPrintable(it.key()), it.value());
     fflush(stdout);
 }
 

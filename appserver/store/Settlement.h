@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <functional>
 
@@ -34,6 +35,7 @@ struct PaymentBatch
     QString digest;    // SHA-256 of the file's bytes, which makes a repeat detectable
     QString fileName;
     QList<ReceivedPayment> payments;
+    QMap<QString, int> skipped; // records that are no payment, by what they are, for the report
 };
 
 // The kinds of divergence, as stored in RETORNO_DIVERGENCIA.TIPO.

@@ -57,6 +57,7 @@ struct Cnab240Title
     qint64 cents = 0;                        // amount paid (segment U)
     qint64 faceCents = -1;                   // the title's value (segment T); -1: the amount paid
     QString movement = QStringLiteral("06"); // 06: liquidation
+    bool complement = false; // a further segment W after the U, as some returns carry
 };
 
 // A CNAB 240 collection return of Caixa (bank 104): file header, one lot of T/U pairs
@@ -97,6 +98,8 @@ inline QByteArray cnab240Return(const QString &beneficiary, int nsa,
         record(QStringLiteral("10400013") + num(++seq, 5) + QStringLiteral("U ") + t.movement +
                num(0, 60) + num(t.cents, 15) + num(t.cents, 15) + num(0, 30) + dmy(t.paidOn) +
                dmy(t.paidOn.addDays(1)));
+        if (t.complement)
+            record(QStringLiteral("10400013") + num(++seq, 5) + QStringLiteral("W ") + t.movement);
     }
     record(QStringLiteral("10400015") + pad(QString(), 9) + num(seq + 2, 6) +
            num(titles.size(), 6) + num(faces, 17));

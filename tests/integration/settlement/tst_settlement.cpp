@@ -410,7 +410,8 @@ private slots:
 
     // Caixa's CNAB 240 return of company 2's bank slips, told from a FEBRABAN one by its
     // record length: paid in full, a centavo short, a superseded slip, its successor twice,
-    // an unknown nosso número; an entry confirmation is no payment.
+    // an unknown nosso número; an entry confirmation (with a complement segment) is no
+    // payment.
     void cnab240ReturnSettlesBankSlips()
     {
         const QDate day(2026, 12, 12);
@@ -426,7 +427,7 @@ private slots:
         };
         const QByteArray file =
             cnab240Return(kBeneficiary, 1,
-                          {{ours(shortPaid), day, 0, shortPaid.cents, QStringLiteral("02")},
+                          {{ours(shortPaid), day, 0, shortPaid.cents, QStringLiteral("02"), true},
                            {ours(full), day, full.cents},
                            {ours(shortPaid), day, shortPaid.cents - 1},
                            {ours(old), day, old.cents},
@@ -441,7 +442,8 @@ private slots:
         for (const char *total :
              {"TOTAL VALOR 1", "TOTAL SUBSTITUIDO 1", "TOTAL JA_PAGO 1", "TOTAL DESCONHECIDO 1"})
             QVERIFY2(r.out.contains(QLatin1String(total)), qPrintable(r.out));
-        QVERIFY2(r.out.contains(QStringLiteral("DIVERGENCIA linha 7 VALOR")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("DIVERGENCIA linha 8 VALOR")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("IGNORADO movimento 02 1")), qPrintable(r.out));
 
         QCOMPARE(situation(20011, 1, 2), QStringLiteral("P"));
         QCOMPARE(situation(20011, 2, 2), QStringLiteral("A"));
