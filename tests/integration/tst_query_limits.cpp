@@ -99,14 +99,13 @@ class TestQueryLimits : public QObject
 private:
     test::TavoServerProcess m_server;
 
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_server.start(QString(), {QStringLiteral("--query-timeout"), QStringLiteral("1"),
-                                           QStringLiteral("--query-max-rows"), QStringLiteral("5"),
-                                           QStringLiteral("--query-max-bytes"),
-                                           QStringLiteral("1")}));
+        QVERIFY(
+            m_server.start(QString(), {QStringLiteral("--query-timeout"), QStringLiteral("1"),
+                                       QStringLiteral("--query-max-rows"), QStringLiteral("5"),
+                                       QStringLiteral("--query-max-bytes"), QStringLiteral("1")}));
     }
 
     void theFlagsBoundEachQuery_data()
@@ -157,11 +156,10 @@ private slots:
         }
         QElapsedTimer t;
         t.start();
-        QTRY_VERIFY_WITH_TIMEOUT(outcomeOf(server.port(), numbers(1)) == QStringLiteral("answered 1 rows"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            outcomeOf(server.port(), numbers(1)) == QStringLiteral("answered 1 rows"), 30000);
         qInfo("a desk was served %lld ms after the query's client left", t.elapsed());
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestQueryLimits)
