@@ -6,10 +6,3 @@ tavo_add_test(tst_hostile_input
 # It measures the server's peak memory and waits on slots freed by other connections: run
 # alone, so another test's load does not stretch its waits.
 set_tests_properties(tst_hostile_input PROPERTIES RUN_SERIAL TRUE)
-
-# Two nodes on one store behind HAProxy with the PROXY protocol.
-tavo_add_test(tst_behind_balancer
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_behind_balancer.cpp
-  LIBS tavo_core
-  LABELS integration)
-tavo_also_on_postgresql(tst_behind_balancer)

@@ -112,13 +112,14 @@ private:
     quint16 m_front = 0;   // send-proxy (v1)
     quint16 m_frontV2 = 0; // send-proxy-v2
 
-    QString m_log; // what the nodes wrote so far (output() hands each line out once)
+    QString m_log[2]; // what each node wrote so far (output() hands each line out once)
 
-    QString nodeLogs()
+    QString nodeLog(int node)
     {
-        m_log += m_nodes[0].output() + m_nodes[1].output();
-        return m_log;
+        m_log[node] += m_nodes[node].output();
+        return m_log[node];
     }
+    QString nodeLogs() { return nodeLog(0) + nodeLog(1); }
 
 private slots:
     void initTestCase()
@@ -126,8 +127,7 @@ private slots:
         const QString haproxy = QStandardPaths::findExecutable(
             QStringLiteral("haproxy"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         QVERIFY2(!haproxy.isEmpty(), "haproxy is not installed (scripts/install-deps)");
-        const QStringList trust{QStringLiteral("--trusted-proxy"), kBalancer,
-                                QStringLiteral("--auth-max-wait"), QStringLiteral("30")};
+        const QStringList trust{QStringLiteral("--trusted-proxy"), kBalancer};
         QVERIFY(m_nodes[0].start(QString(), trust));
         QVERIFY(m_nodes[1].start(m_nodes[0].dbFile(), trust)); // the same store
 
@@ -190,23 +190,19 @@ private slots:
 
     void wrongCodesFromOneDeskDoNotLockOutAnother()
     {
-        // Desk A guesses, through both nodes, until both make it wait.
-        int slowed = 0;
-        for (int i = 0; i < 12; ++i)
-            if (Desk(kDeskA, m_front)
-                    .connect("WRONG-CODE")
-                    .contains(QStringLiteral("Tentativas de acesso demais")))
-                ++slowed;
-        QVERIFY2(slowed >= 4, qPrintable(QString::number(slowed)));
-        // Desk B, behind the same balancer, gets in on either node at once, while A waits.
-        QVERIFY(Desk(kDeskA, m_front)
-                    .connect()
-                    .contains(QStringLiteral("Tentativas de acesso demais")));
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(Desk(kDeskB, i % 2 ? m_frontV2 : m_front).connect(), QString());
-        // The nodes' log names the guessing desk, never the balancer.
-        QTRY_VERIFY_WITH_TIMEOUT(nodeLogs().contains(QStringLiteral("recusado de ") + kDeskA),
-                                 3000);
+        // Desk A guesses through the balancer until the nodes make it wait; desk B, behind
+        // the same balancer, is let in on either node meanwhile.
+        for (int round = 0; round < 4; ++round) {
+            QTRY_VERIFY_WITH_TIMEOUT(Desk(kDeskA, m_front)
+                                         .connect("WRONG-CODE")
+                                         .contains(QStringLiteral("Tentativas de acesso demais")),
+                                     10000);
+            QCOMPARE(Desk(kDeskB, round % 2 ? m_frontV2 : m_front).connect(), QString());
+        }
+        // Both nodes had A's tries, and their logs name the desk, never the balancer.
+        for (int node = 0; node < 2; ++node)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                nodeLog(node).contains(QStringLiteral("recusado de ") + kDeskA), 3000);
         QVERIFY2(!nodeLogs().contains(kBalancer), qPrintable(nodeLogs()));
     }
 
