@@ -127,7 +127,8 @@ private slots:
         const QString haproxy = QStandardPaths::findExecutable(
             QStringLiteral("haproxy"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         QVERIFY2(!haproxy.isEmpty(), "haproxy is not installed (scripts/install-deps)");
-        const QStringList trust{QStringLiteral("--trusted-proxy"), kBalancer};
+        const QStringList trust{QStringLiteral("--trusted-proxy"), kBalancer,
+                                QStringLiteral("--auth-timeout"), QStringLiteral("2")};
         QVERIFY(m_nodes[0].start(QString(), trust));
         QVERIFY(m_nodes[1].start(m_nodes[0].dbFile(), trust)); // the same store
 
@@ -217,6 +218,12 @@ private slots:
         Desk badHeader(kBalancer, m_nodes[0].port());
         badHeader.sendRaw("PROXY TCP4 10.1.1.1 127.0.0.1 99999 3063\r\n");
         QCOMPARE(badHeader.connect(), QStringLiteral("closed"));
+        // Half a header, then silence: closed when the time to authenticate is over.
+        Desk silent(kBalancer, m_nodes[0].port());
+        silent.sendRaw("PROXY TCP4 10.1.1.1 ");
+        QVERIFY(!silent.answer()); // closed, unanswered
+        QTRY_VERIFY_WITH_TIMEOUT(nodeLogs().contains(QStringLiteral("sem cabeçalho PROXY em 2 s")),
+                                 3000);
         // A right header from it, then the session: served for the header's address.
         Desk header(kBalancer, m_nodes[0].port());
         header.sendRaw("PROXY TCP4 198.51.100.4 127.0.0.1 40000 3063\r\n");
