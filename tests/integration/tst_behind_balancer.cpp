@@ -43,6 +43,7 @@ public:
         m_socket.waitForConnected(3000);
     }
     void sendRaw(const QByteArray &bytes) { m_socket.write(bytes); }
+    bool closed() const { return m_socket.state() != QAbstractSocket::ConnectedState; }
     // The answer to `request`; nothing when the connection closed without one.
     std::optional<Response> call(const Request &request)
     {
@@ -218,12 +219,12 @@ private slots:
         Desk badHeader(kBalancer, m_nodes[0].port());
         badHeader.sendRaw("PROXY TCP4 10.1.1.1 127.0.0.1 99999 3063\r\n");
         QCOMPARE(badHeader.connect(), QStringLiteral("closed"));
-        // Half a header, then silence: closed when the time to authenticate is over.
+        // Half a header, then silence: closed, unanswered, when the time to authenticate
+        // (2 s here) is over. (Its log line is held back: one a minute per address.)
         Desk silent(kBalancer, m_nodes[0].port());
         silent.sendRaw("PROXY TCP4 10.1.1.1 ");
-        QVERIFY(!silent.answer()); // closed, unanswered
-        QTRY_VERIFY_WITH_TIMEOUT(nodeLogs().contains(QStringLiteral("sem cabeçalho PROXY em 2 s")),
-                                 3000);
+        QVERIFY(!silent.answer());
+        QVERIFY(silent.closed());
         // A right header from it, then the session: served for the header's address.
         Desk header(kBalancer, m_nodes[0].port());
         header.sendRaw("PROXY TCP4 198.51.100.4 127.0.0.1 40000 3063\r\n");

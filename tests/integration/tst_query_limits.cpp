@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 using namespace tavo;
 
@@ -156,8 +157,12 @@ private slots:
         }
         QElapsedTimer t;
         t.start();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            outcomeOf(server.port(), numbers(1)) == QStringLiteral("answered 1 rows"), 30000);
+        QString outcome;
+        while ((outcome = outcomeOf(server.port(), numbers(1))) !=
+                   QStringLiteral("answered 1 rows") &&
+               t.elapsed() < 30000)
+            QThread::msleep(50);
+        QCOMPARE(outcome, QStringLiteral("answered 1 rows"));
         qInfo("a desk was served %lld ms after the query's client left", t.elapsed());
     }
 };
