@@ -3,6 +3,7 @@
 // are told apart by their loopback source addresses (127.0.0.2, 127.0.0.3); the balancer
 // connects to the nodes from 127.0.0.9, the one address the nodes trust.
 #include "TavoServerProcess.h"
+#include "TestCertificate.h"
 #include "connection/AccessCode.h"
 #include "shared/wire/Frame.h"
 #include "shared/wire/Messages.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,6 +45,15 @@ public:
         m_socket.waitForConnected(3000);
     }
     void sendRaw(const QByteArray &bytes) { m_socket.write(bytes); }
+    // TLS from here on, trusting the certificate in `caFile`.
+    bool startTls(const QString &caFile)
+    {
+        QSslConfiguration tls = m_socket.sslConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(caFile));
+        m_socket.setSslConfiguration(tls);
+        m_socket.startClientEncryption();
+        return m_socket.waitForEncrypted(5000);
+    }
     bool closed() const { return m_socket.state() != QAbstractSocket::ConnectedState; }
     // The answer to `request`; nothing when the connection closed without one.
     std::optional<Response> call(const Request &request)
@@ -96,7 +107,7 @@ public:
     }
 
 private:
-    QTcpSocket m_socket;
+    QSslSocket m_socket; // in clear unless startTls()
     QByteArray m_buffer;
 };
 
@@ -109,6 +120,9 @@ class TestBehindBalancer : public QObject
 private:
     QTemporaryDir m_dir;
     test::TavoServerProcess m_nodes[2];
+    test::TavoServerProcess m_tlsNode; // a third node, on the same store, TLS only
+    test::TestCertificate m_certificate;
+    quint16 m_frontTls = 0; // send-proxy-v2 to the TLS node
     QProcess m_haproxy;
     quint16 m_front = 0;   // send-proxy (v1)
     quint16 m_frontV2 = 0; // send-proxy-v2
@@ -133,8 +147,17 @@ private slots:
         QVERIFY(m_nodes[0].start(QString(), trust));
         QVERIFY(m_nodes[1].start(m_nodes[0].dbFile(), trust)); // the same store
 
+        m_certificate = test::makeTestCertificate(m_dir.path(), QStringLiteral("node"),
+                                                  QStringLiteral("IP:127.0.0.1"));
+        QVERIFY(!m_certificate.certFile.isEmpty());
+        QVERIFY(m_tlsNode.start(
+            m_nodes[0].dbFile(),
+            trust + QStringList{QStringLiteral("--tls-cert"), m_certificate.certFile,
+                                QStringLiteral("--tls-key"), m_certificate.keyFile}));
+
         m_front = freePort();
         m_frontV2 = freePort();
+        m_frontTls = freePort();
         QString config = QStringLiteral("global\n  maxconn 200\n"
                                         "defaults\n  mode tcp\n  timeout connect 5s\n"
                                         "  timeout client 60s\n  timeout server 60s\n");
@@ -150,6 +173,12 @@ private slots:
                               .arg(m_nodes[i].port())
                               .arg(QLatin1String(option));
         }
+        config += QStringLiteral("frontend tls\n  bind 127.0.0.1:%1\n  default_backend tls\n"
+                                 "backend tls\n  source %2\n"
+                                 "  server t 127.0.0.1:%3 send-proxy-v2 check inter 500ms\n")
+                      .arg(m_frontTls)
+                      .arg(kBalancer)
+                      .arg(m_tlsNode.port());
         QFile file(m_dir.filePath(QStringLiteral("haproxy.cfg")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(config.toUtf8());
@@ -188,6 +217,16 @@ private slots:
             QCOMPARE(desk.connect(), QString());
             QCOMPARE(desk.addressSeen(), source);
         }
+    }
+
+    void theHeaderComesBeforeTls()
+    {
+        // The balancer passes the desk's TLS through: the node reads the header in clear,
+        // then the handshake.
+        Desk desk(kDeskB, m_frontTls);
+        QVERIFY(desk.startTls(m_certificate.certFile));
+        QCOMPARE(desk.connect(), QString());
+        QCOMPARE(desk.addressSeen(), kDeskB);
     }
 
     void wrongCodesFromOneDeskDoNotLockOutAnother()
