@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/TrustedProxies.h"
+
 #include <QDate>
 #include <QSslConfiguration>
 #include <QString>
@@ -33,6 +35,7 @@ struct ServerConfig
     int queryMaxRows = 100000;                   // rows a free query may answer
     qint64 queryMaxBytes = 32LL * 1024 * 1024;   // bytes of values it may answer
     std::optional<QSslConfiguration> tls;        // --tls-cert/--tls-key: every connection is TLS
+    TrustedProxies trustedProxies;               // balancers that send a PROXY header first
     QDate today; // --today: a fixed day for the server clock (tests); invalid: the wall clock
 };
 

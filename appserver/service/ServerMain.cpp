@@ -161,12 +161,18 @@ int runServer(int argc, char **argv)
         QStringLiteral("O que o registro em stderr mostra: error, warning, info (sessões e "
                        "chamadas com erro; padrão) ou debug (cada chamada e conexão)."),
         QStringLiteral("LEVEL"), QStringLiteral("info"));
-    parser.addOptions({hostOpt,        portOpt,         dbOpt,          passwordFileOpt,
-                       portFileOpt,    maxSessionsOpt,  idleOpt,        frameOpt,
-                       codeFileOpt,    maxPendingOpt,   authTimeoutOpt, authWaitOpt,
-                       frameMemoryOpt, queryTimeoutOpt, queryRowsOpt,   queryBytesOpt,
-                       backupOpt,      todayOpt,        copyToOpt,      importReturnOpt,
-                       importPixOpt,   tlsCertOpt,      tlsKeyOpt,      logLevelOpt});
+    QCommandLineOption trustedProxyOpt(
+        QStringLiteral("trusted-proxy"),
+        QStringLiteral("Balanceador (endereço ou rede, ex. 10.0.0.5 ou 10.0.0.0/24; repetível ou "
+                       "separado por vírgulas) cujas conexões começam com o cabeçalho PROXY v1 "
+                       "ou v2 com o endereço do cliente; dele o cabeçalho é obrigatório."),
+        QStringLiteral("ADDR[/PREFIX]"));
+    parser.addOptions(
+        {hostOpt,        portOpt,     dbOpt,          passwordFileOpt, portFileOpt,
+         maxSessionsOpt, idleOpt,     frameOpt,       codeFileOpt,     maxPendingOpt,
+         authTimeoutOpt, authWaitOpt, frameMemoryOpt, queryTimeoutOpt, queryRowsOpt,
+         queryBytesOpt,  backupOpt,   todayOpt,       copyToOpt,       importReturnOpt,
+         importPixOpt,   tlsCertOpt,  tlsKeyOpt,      logLevelOpt,     trustedProxyOpt});
     parser.process(app);
 
     const std::optional<LogLevel> logLevel = parseLogLevel(parser.value(logLevelOpt));
@@ -272,6 +278,13 @@ int runServer(int argc, char **argv)
     config.queryTimeoutMs = qMax(1, parser.value(queryTimeoutOpt).toInt()) * 1000;
     config.queryMaxRows = qMax(1, parser.value(queryRowsOpt).toInt());
     config.queryMaxBytes = qMax(1LL, parser.value(queryBytesOpt).toLongLong()) * 1024 * 1024;
+    for (const QString &list : parser.values(trustedProxyOpt))
+        for (const QString &entry : list.split(QLatin1Char(',')))
+            if (!config.trustedProxies.add(entry)) {
+                fprintf(stderr, "tavo-server: endereço inválido em --trusted-proxy: %s\n",
+                        qPrintable(entry));
+                return 2;
+            }
     if (parser.isSet(codeFileOpt)) {
         const std::optional<QString> code = readAccessCode(parser.value(codeFileOpt));
         if (!code) {

@@ -1,5 +1,6 @@
 #include "SessionThread.h"
 
+#include "service/ProxyHandshake.h"
 #include "service/ServerGuards.h"
 #include "service/ServerLog.h"
 #include "service/ServerTls.h"
@@ -195,12 +196,20 @@ void SessionThread::run()
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setReadBufferSize(kSocketReadBuffer);
-    const QString peer = socket->peerAddress().toString();
-    // The handshake counts against the time a new connection gets to authenticate.
+    // The PROXY header and the TLS handshake count against the time a new connection gets
+    // to authenticate.
     const QDeadlineTimer authDeadline(m_config.authTimeoutMs);
+    // The desk's own address, from a trusted balancer's PROXY header read on the raw socket
+    // before TLS: the session, its back-off and its log lines know the desk by it.
+    QString refusal;
+    const std::optional<QHostAddress> desk =
+        connectionPeer(m_descriptor, socket->peerAddress(), m_config, authDeadline, &refusal);
+    const QString peer = desk ? desk->toString() : socket->peerAddress().toString();
+    if (!desk)
+        logRefusal(QStringLiteral("conexão de %1 fechada: %2").arg(peer, refusal), peer);
     bool authenticated = false;
     quint64 calls = 0;
-    if (startTls(*socket, peer, authDeadline)) {
+    if (desk && startTls(*socket, peer, authDeadline)) {
         Connection connection(*socket, peer, m_config, *m_guards, m_ticket, authDeadline);
         try {
             connection.serve();

@@ -7,10 +7,13 @@
 #include "store/QueryResult.h"
 #include "store/SqlSupport.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
+#include <cerrno>
 #include <cstring>
 #include <libpq-fe.h>
 #include <memory>
+#include <poll.h>
 
 namespace tavo::server {
 
@@ -107,11 +110,15 @@ QVariant cellValue(const PGresult *r, int c, Oid type)
     }
 }
 
-[[noreturn]] void refuseError(const PGresult *r)
+[[noreturn]] void refuseError(const PGresult *r, int timeoutMs = 0)
 {
     const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
     const QString detail = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
     const QByteArray code = state ? QByteArray(state) : QByteArray();
+    if (code == "57014" && timeoutMs > 0)
+        throw Exception(QStringLiteral("Consulta recusada: passou do tempo máximo de %1 s e foi "
+                                       "interrompida.")
+                            .arg(timeoutMs / 1000.0));
     if (code == "57014")
         throw Exception(QStringLiteral("Consulta recusada: passou do tempo máximo e foi "
                                        "interrompida (%1).")
@@ -144,6 +151,48 @@ void abandon(PGconn *conn)
         PQclear(r);
 }
 
+// Asks the query's client whether it is still there, at most every 20 ms (the question
+// costs a system call).
+class ClientWatch
+{
+public:
+    explicit ClientWatch(const std::function<bool()> &cancelled) : m_cancelled(cancelled)
+    {
+        m_since.start();
+    }
+    bool gone()
+    {
+        if (!m_cancelled || m_since.elapsed() < 20)
+            return false;
+        m_since.restart();
+        return m_cancelled();
+    }
+
+private:
+    const std::function<bool()> &m_cancelled;
+    QElapsedTimer m_since;
+};
+
+// The next result of the running statement. While the database works on it the client is
+// watched; one that has left gets its statement cancelled on the server at once.
+PGresult *nextResult(PGconn *conn, ClientWatch &client)
+{
+    for (;;) {
+        if (client.gone()) {
+            abandon(conn);
+            throw Exception(QStringLiteral("Consulta interrompida: o cliente desconectou."));
+        }
+        if (!PQisBusy(conn))
+            break;
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, 20);
+        // On a broken connection PQgetResult answers the error without waiting.
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && !PQconsumeInput(conn)))
+            break;
+    }
+    return PQgetResult(conn);
+}
+
 // Ends the read-only transaction on every way out.
 class ReadOnlyTransaction
 {
@@ -165,8 +214,7 @@ private:
 
 } // namespace
 
-DataPacket runPostgresQuery(const QSqlDatabase &db, const QString &sql,
-                            const PostgresQueryLimits &limits)
+DataPacket runPostgresQuery(const QSqlDatabase &db, const QString &sql, const QueryLimits &limits)
 {
     if (sql.trimmed().isEmpty())
         throw Exception(QStringLiteral("Consulta vazia: nenhuma instrução SQL foi informada."));
@@ -182,13 +230,14 @@ DataPacket runPostgresQuery(const QSqlDatabase &db, const QString &sql,
     std::vector<Oid> types;
     int rows = 0;
     qint64 bytes = 0;
-    while (PGresult *raw = PQgetResult(conn)) {
+    ClientWatch client(limits.cancelled);
+    while (PGresult *raw = nextResult(conn, client)) {
         Result r(raw, &PQclear);
         const ExecStatusType status = PQresultStatus(r.get());
         if (status == PGRES_FATAL_ERROR) {
             while (PGresult *rest = PQgetResult(conn))
                 PQclear(rest);
-            refuseError(r.get());
+            refuseError(r.get(), limits.timeoutMs);
         }
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
             abandon(conn);

@@ -240,7 +240,7 @@ QSqlDatabase Store::readOnlyConnection()
 DataPacket Store::consultas(const QString &sql, const QueryLimits &limits)
 {
     if (dialectOf(db()) == Dialect::PostgreSQL)
-        return runPostgresQuery(readOnlyConnection(), sql, PostgresQueryLimits{});
+        return runPostgresQuery(readOnlyConnection(), sql, limits);
     sqlite3 *db = sqliteHandle(readOnlyConnection());
     // No single value (a group_concat, a printf with a width) may outgrow the whole answer.
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH,

@@ -3,6 +3,7 @@
 #include "shared/dataset/DataPacket.h"
 #include "store/BoletoRequest.h"
 #include "store/CorrectionIndex.h"
+#include "store/QueryLimits.h"
 #include "store/Settlement.h"
 
 #include <QDate>
@@ -15,16 +16,6 @@
 namespace tavo::server {
 
 class ScopedConnection;
-
-// What one free query may cost. `cancelled` is asked now and then while it runs (the
-// client left, the session ends); when it answers true the query stops at once.
-struct QueryLimits
-{
-    int timeoutMs = 10 * 1000;
-    int maxRows = 100000;
-    qint64 maxBytes = 32LL * 1024 * 1024;
-    std::function<bool()> cancelled;
-};
 
 // The server's data store: one SQLite file, or one PostgreSQL database shared by several
 // server processes (StoreLocation), shared by every session.
