@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QThread>
 #include <cmath>
 
 namespace tavo::server {
@@ -96,6 +97,145 @@ int checkNotImported(const QSqlDatabase &db, const PaymentBatch &batch)
     return lastSeq;
 }
 
+// The write transaction of an import: what a desk may have changed since the matching is
+// read again, then the payments, their divergences and the file's totals are written.
+void applyMatchedPayments(const QSqlDatabase &db, const PaymentBatch &batch,
+                          const QList<MatchedBoleto> &boletos, const QList<int> &matchOf,
+                          SettlementReport &report, const QDateTime &now)
+{
+    WriteTransaction transaction(db);
+    const int lastSeq = checkNotImported(db, batch);
+    const QString agreement = storedAgreement(batch);
+    if (lastSeq > 0 && batch.sequence != lastSeq + 1)
+        report.divergences.append(
+            {1, divergence::kSequencia, QString::number(batch.sequence), 0,
+             QStringLiteral("faltam arquivos: o último importado do convênio %1 foi o NSA %2, "
+                            "este é o NSA %3.")
+                 .arg(agreement)
+                 .arg(lastSeq)
+                 .arg(batch.sequence)});
+
+    QSqlQuery insertFile = prepareQuery(
+        db,
+        QStringLiteral("INSERT INTO RETORNO_ARQUIVO (TIPO, CONVENIO, NSA, RESUMO, NOME, COD_EMP,"
+                       " IMPORTADO_EM, PAGAMENTOS, APLICADOS, DIVERGENCIAS)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) RETURNING ID_RET"));
+    execPrepared(insertFile, {batch.kind, agreement.isEmpty() ? QVariant() : QVariant(agreement),
+                              batch.sequence > 0 ? QVariant(batch.sequence) : QVariant(),
+                              batch.digest, batch.fileName, report.company,
+                              now.toString(Qt::ISODate), int(batch.payments.size())});
+    // RETURNING rather than lastInsertId(): PostgreSQL's driver has no last id for a table
+    // without OIDs.
+    if (!insertFile.next())
+        throw Exception(QStringLiteral("Retorno: o arquivo não foi registrado"));
+    report.fileId = insertFile.value(0).toInt();
+    insertFile.finish();
+
+    // What a desk may have changed since the matching: a later boleto took over the
+    // installments, or they were paid (also by an earlier payment of this file).
+    QSqlQuery superseded = prepareQuery(
+        db, dialectOf(db) == Dialect::PostgreSQL
+                ? QStringLiteral("UPDATE LANCAMENTO SET SUBSTITUIDO_EM = SUBSTITUIDO_EM"
+                                 " WHERE BOLETO_DIV = ? AND COD_EMP_LAN = ?"
+                                 " RETURNING SUBSTITUIDO_POR")
+                : QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE BOLETO_DIV = ?"
+                                 " AND COD_EMP_LAN = ?"));
+    QSqlQuery situation = prepareQuery(
+        db, QStringLiteral("SELECT SITUACAO FROM PARCELA WHERE COD_EMP = ? AND COD_DIV = ?"
+                           " AND PARCELA = ? AND TP = ?"));
+    QSqlQuery settle = prepareQuery(
+        db, QStringLiteral("UPDATE PARCELA SET SITUACAO = 'P' WHERE COD_EMP = ? AND COD_DIV = ?"
+                           " AND PARCELA = ? AND TP = ? AND SITUACAO = 'A'"));
+    QSqlQuery insertPayment = prepareQuery(
+        db, QStringLiteral("INSERT INTO PAGAMENTO (ID_RET, LINHA, CODIGO, BOLETO_DIV,"
+                           " DATA_PAGAMENTO, DATA_CREDITO, VALOR_CENTAVOS, BANCO, AGENCIA,"
+                           " AUTENTICACAO, NSA, APLICADO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                           " ?, ?)"));
+
+    QHash<int, int> supersededOf; // matched boleto -> the boleto that took over, 0: none
+    for (qsizetype i = 0; i < batch.payments.size(); ++i) {
+        const ReceivedPayment &payment = batch.payments[i];
+        auto diverge = [&](const QString &kind, const QString &message) {
+            report.divergences.append({payment.line, kind, payment.code, payment.divida, message});
+        };
+        bool applied = false;
+        if (matchOf[i] < 0) {
+            diverge(divergence::kDesconhecido,
+                    QStringLiteral("nenhum boleto tem o código %1.").arg(payment.code));
+        } else {
+            const MatchedBoleto &boleto = boletos[matchOf[i]];
+            // Once per boleto: a file may pay one boleto many times, and PostgreSQL would
+            // chain a row version per write within the transaction.
+            auto seen = supersededOf.constFind(matchOf[i]);
+            if (seen == supersededOf.cend()) {
+                execPrepared(superseded, {boleto.divida, boleto.company});
+                seen = supersededOf.insert(matchOf[i],
+                                           superseded.next() ? superseded.value(0).toInt() : 0);
+                superseded.finish();
+            }
+            const int supersededBy = *seen;
+            QStringList alreadyPaid;
+            for (const MatchedBoleto::Installment &item : boleto.installments) {
+                execPrepared(situation, {boleto.company, item.debt, item.installment, item.tp});
+                if (situation.next() && situation.value(0).toString() != QLatin1String("A"))
+                    alreadyPaid << QStringLiteral("parcela %1 da dívida %2")
+                                       .arg(item.installment)
+                                       .arg(item.debt);
+                situation.finish();
+            }
+            if (supersededBy != 0) {
+                diverge(divergence::kSubstituido,
+                        QStringLiteral("boleto %1 pago, mas substituído pelo boleto %2; parcelas "
+                                       "não baixadas.")
+                            .arg(boleto.divida)
+                            .arg(supersededBy));
+            } else if (!alreadyPaid.isEmpty()) {
+                diverge(divergence::kJaPago, QStringLiteral("boleto %1 pago de novo: %2 já paga.")
+                                                 .arg(boleto.divida)
+                                                 .arg(alreadyPaid.join(QStringLiteral(", "))));
+            } else if (payment.cents != boleto.cents) {
+                diverge(divergence::kValor,
+                        QStringLiteral("boleto %1 de %2 pago com %3; parcelas não baixadas.")
+                            .arg(boleto.divida)
+                            .arg(reais(boleto.cents), reais(payment.cents)));
+            } else if (payment.paidOn.isValid() && payment.paidOn > boleto.dueDate) {
+                diverge(divergence::kVencido,
+                        QStringLiteral("boleto %1 vencido em %2 e pago em %3; não se recebe após "
+                                       "o vencimento, parcelas não baixadas.")
+                            .arg(boleto.divida)
+                            .arg(boleto.dueDate.toString(QStringLiteral("dd/MM/yyyy")),
+                                 payment.paidOn.toString(QStringLiteral("dd/MM/yyyy"))));
+            } else {
+                for (const MatchedBoleto::Installment &item : boleto.installments)
+                    execPrepared(settle, {boleto.company, item.debt, item.installment, item.tp});
+                applied = true;
+                ++report.applied;
+            }
+        }
+        execPrepared(insertPayment,
+                     {report.fileId, payment.line, payment.code,
+                      payment.divida > 0 ? QVariant(payment.divida) : QVariant(),
+                      payment.paidOn.toString(Qt::ISODate),
+                      payment.creditedOn.isValid()
+                          ? QVariant(payment.creditedOn.toString(Qt::ISODate))
+                          : QVariant(),
+                      payment.cents, payment.bank, payment.agency, payment.authentication,
+                      batch.sequence > 0 ? QVariant(batch.sequence) : QVariant(), applied ? 1 : 0});
+    }
+
+    QSqlQuery insertDivergence = prepareQuery(
+        db, QStringLiteral("INSERT INTO RETORNO_DIVERGENCIA (ID_RET, LINHA, TIPO, CODIGO,"
+                           " BOLETO_DIV, MENSAGEM) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (const PaymentDivergence &d : std::as_const(report.divergences))
+        execPrepared(insertDivergence, {report.fileId, d.line, d.kind, d.code,
+                                        d.divida > 0 ? QVariant(d.divida) : QVariant(), d.message});
+    QSqlQuery totals =
+        prepareQuery(db, QStringLiteral("UPDATE RETORNO_ARQUIVO SET APLICADOS = ?, DIVERGENCIAS = ?"
+                                        " WHERE ID_RET = ?"));
+    execPrepared(totals, {report.applied, int(report.divergences.size()), report.fileId});
+    transaction.commit();
+}
+
 } // namespace
 
 SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCodeMatch &matches,
@@ -172,126 +312,26 @@ SettlementReport Store::importPayments(const PaymentBatch &batch, const BoletoCo
     }
     known.clear();
 
-    WriteTransaction transaction(db());
-    const int lastSeq = checkNotImported(db(), batch);
-    const QString agreement = storedAgreement(batch);
-    if (lastSeq > 0 && batch.sequence != lastSeq + 1)
-        report.divergences.append(
-            {1, divergence::kSequencia, QString::number(batch.sequence), 0,
-             QStringLiteral("faltam arquivos: o último importado do convênio %1 foi o NSA %2, "
-                            "este é o NSA %3.")
-                 .arg(agreement)
-                 .arg(lastSeq)
-                 .arg(batch.sequence)});
-
-    QSqlQuery insertFile = prepareQuery(
-        db(),
-        QStringLiteral("INSERT INTO RETORNO_ARQUIVO (TIPO, CONVENIO, NSA, RESUMO, NOME, COD_EMP,"
-                       " IMPORTADO_EM, PAGAMENTOS, APLICADOS, DIVERGENCIAS)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) RETURNING ID_RET"));
-    execPrepared(insertFile, {batch.kind, agreement.isEmpty() ? QVariant() : QVariant(agreement),
-                              batch.sequence > 0 ? QVariant(batch.sequence) : QVariant(),
-                              batch.digest, batch.fileName, report.company,
-                              now.toString(Qt::ISODate), int(batch.payments.size())});
-    // RETURNING rather than lastInsertId(): PostgreSQL's driver has no last id for a table
-    // without OIDs.
-    if (!insertFile.next())
-        throw Exception(QStringLiteral("Retorno: o arquivo não foi registrado"));
-    report.fileId = insertFile.value(0).toInt();
-    insertFile.finish();
-
-    // What a desk may have changed since the matching: a later boleto took over the
-    // installments, or they were paid (also by an earlier payment of this file).
-    QSqlQuery superseded = prepareQuery(
-        db(), QStringLiteral("SELECT SUBSTITUIDO_POR FROM LANCAMENTO WHERE BOLETO_DIV = ?"
-                             " AND COD_EMP_LAN = ?"));
-    QSqlQuery situation = prepareQuery(
-        db(), QStringLiteral("SELECT SITUACAO FROM PARCELA WHERE COD_EMP = ? AND COD_DIV = ?"
-                             " AND PARCELA = ? AND TP = ?"));
-    QSqlQuery settle = prepareQuery(
-        db(), QStringLiteral("UPDATE PARCELA SET SITUACAO = 'P' WHERE COD_EMP = ? AND COD_DIV = ?"
-                             " AND PARCELA = ? AND TP = ? AND SITUACAO = 'A'"));
-    QSqlQuery insertPayment = prepareQuery(
-        db(), QStringLiteral("INSERT INTO PAGAMENTO (ID_RET, LINHA, CODIGO, BOLETO_DIV,"
-                             " DATA_PAGAMENTO, DATA_CREDITO, VALOR_CENTAVOS, BANCO, AGENCIA,"
-                             " AUTENTICACAO, NSA, APLICADO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                             " ?, ?)"));
-
-    for (qsizetype i = 0; i < batch.payments.size(); ++i) {
-        const ReceivedPayment &payment = batch.payments[i];
-        auto diverge = [&](const QString &kind, const QString &message) {
-            report.divergences.append({payment.line, kind, payment.code, payment.divida, message});
-        };
-        bool applied = false;
-        if (matchOf[i] < 0) {
-            diverge(divergence::kDesconhecido,
-                    QStringLiteral("nenhum boleto tem o código %1.").arg(payment.code));
-        } else {
-            const MatchedBoleto &boleto = boletos[matchOf[i]];
-            execPrepared(superseded, {boleto.divida, boleto.company});
-            const int supersededBy = superseded.next() ? superseded.value(0).toInt() : 0;
-            superseded.finish();
-            QStringList alreadyPaid;
-            for (const MatchedBoleto::Installment &item : boleto.installments) {
-                execPrepared(situation, {boleto.company, item.debt, item.installment, item.tp});
-                if (situation.next() && situation.value(0).toString() != QLatin1String("A"))
-                    alreadyPaid << QStringLiteral("parcela %1 da dívida %2")
-                                       .arg(item.installment)
-                                       .arg(item.debt);
-                situation.finish();
-            }
-            if (supersededBy != 0) {
-                diverge(divergence::kSubstituido,
-                        QStringLiteral("boleto %1 pago, mas substituído pelo boleto %2; parcelas "
-                                       "não baixadas.")
-                            .arg(boleto.divida)
-                            .arg(supersededBy));
-            } else if (!alreadyPaid.isEmpty()) {
-                diverge(divergence::kJaPago, QStringLiteral("boleto %1 pago de novo: %2 já paga.")
-                                                 .arg(boleto.divida)
-                                                 .arg(alreadyPaid.join(QStringLiteral(", "))));
-            } else if (payment.cents != boleto.cents) {
-                diverge(divergence::kValor,
-                        QStringLiteral("boleto %1 de %2 pago com %3; parcelas não baixadas.")
-                            .arg(boleto.divida)
-                            .arg(reais(boleto.cents), reais(payment.cents)));
-            } else if (payment.paidOn.isValid() && payment.paidOn > boleto.dueDate) {
-                diverge(divergence::kVencido,
-                        QStringLiteral("boleto %1 vencido em %2 e pago em %3; não se recebe após "
-                                       "o vencimento, parcelas não baixadas.")
-                            .arg(boleto.divida)
-                            .arg(boleto.dueDate.toString(QStringLiteral("dd/MM/yyyy")),
-                                 payment.paidOn.toString(QStringLiteral("dd/MM/yyyy"))));
-            } else {
-                for (const MatchedBoleto::Installment &item : boleto.installments)
-                    execPrepared(settle, {boleto.company, item.debt, item.installment, item.tp});
-                applied = true;
-                ++report.applied;
-            }
+    // On PostgreSQL another node's desk may supersede a matched boleto while this file is
+    // applied. Each matched boleto's row is written (unchanged) when it is read again, so
+    // that one of the two transactions fails as a conflict instead of both committing (a
+    // live boleto on a paid installment); a row lock alone would not stop a repeatable-read
+    // writer after this commit. The file is then applied again from the matching.
+    const SettlementReport matched = report;
+    constexpr int kTries = 5;
+    for (int attempt = 1;; ++attempt) {
+        report = matched;
+        try {
+            applyMatchedPayments(db(), batch, boletos, matchOf, report, now);
+            return report;
+        } catch (const WriteConflict &) {
+            if (attempt >= kTries)
+                throw Exception(QStringLiteral("Retorno recusado: o banco de dados está ocupado "
+                                               "com os mesmos boletos; importe o arquivo de "
+                                               "novo."));
+            QThread::msleep(50 * attempt);
         }
-        execPrepared(insertPayment,
-                     {report.fileId, payment.line, payment.code,
-                      payment.divida > 0 ? QVariant(payment.divida) : QVariant(),
-                      payment.paidOn.toString(Qt::ISODate),
-                      payment.creditedOn.isValid()
-                          ? QVariant(payment.creditedOn.toString(Qt::ISODate))
-                          : QVariant(),
-                      payment.cents, payment.bank, payment.agency, payment.authentication,
-                      batch.sequence > 0 ? QVariant(batch.sequence) : QVariant(), applied ? 1 : 0});
     }
-
-    QSqlQuery insertDivergence = prepareQuery(
-        db(), QStringLiteral("INSERT INTO RETORNO_DIVERGENCIA (ID_RET, LINHA, TIPO, CODIGO,"
-                             " BOLETO_DIV, MENSAGEM) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (const PaymentDivergence &d : std::as_const(report.divergences))
-        execPrepared(insertDivergence, {report.fileId, d.line, d.kind, d.code,
-                                        d.divida > 0 ? QVariant(d.divida) : QVariant(), d.message});
-    QSqlQuery totals = prepareQuery(
-        db(), QStringLiteral("UPDATE RETORNO_ARQUIVO SET APLICADOS = ?, DIVERGENCIAS = ?"
-                             " WHERE ID_RET = ?"));
-    execPrepared(totals, {report.applied, int(report.divergences.size()), report.fileId});
-    transaction.commit();
-    return report;
 }
 
 } // namespace tavo::server

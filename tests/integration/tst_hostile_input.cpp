@@ -456,9 +456,15 @@ private slots:
             QVERIFY(!s.waitForReadyRead(300)); // running
             s.abort();
         }
+        // A plain loop rather than QTRY_VERIFY: each try is itself a blocking exchange, which
+        // the macro's own time keeping does not count, and it gave up early under load.
         QElapsedTimer t;
         t.start();
-        QTRY_VERIFY_WITH_TIMEOUT(exchange(server.port(), {connectFrame()}).error.isEmpty(), 30000);
+        bool served = false;
+        while (!(served = exchange(server.port(), {connectFrame()}).error.isEmpty()) &&
+               t.elapsed() < 30000)
+            QThread::msleep(20);
+        QVERIFY2(served, "no desk was served within 30 s of the runaway query's client leaving");
         qInfo("a desk was served %lld ms after the runaway query's client left", t.elapsed());
     }
 

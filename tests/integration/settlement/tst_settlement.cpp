@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -607,6 +608,72 @@ private slots:
         delete p;
         QCOMPARE(situation(10012, 5), QStringLiteral("P"));
         QCOMPARE(number(QStringLiteral("SELECT APLICADOS FROM RETORNO_ARQUIVO WHERE NSA = 4")), 1);
+    }
+
+    // A desk on another node may supersede a boleto while a file pays it: the two
+    // transactions must never both commit (a live boleto on a paid installment), whichever
+    // reaches the boleto first. The desk's side is its request's own statements.
+    void importAndSupersedeNeverBothCommit()
+    {
+        if (!m_pg)
+            QSKIP("SQLite's write lock queues a desk's request behind the import");
+        const QDate day(2026, 12, 12);
+        const QString deskName = QStringLiteral("settlement-desk");
+        {
+            QSqlDatabase desk = openTestStore(deskName, m_server.dbFile());
+            QVERIFY(desk.isOpen());
+            auto deskSql = [&desk](const QString &text) {
+                QSqlQuery q(desk);
+                return q.exec(text) ? QString() : q.lastError().nativeErrorCode();
+            };
+            auto supersede = [](int divida, int by) {
+                return QStringLiteral("UPDATE LANCAMENTO SET SUBSTITUIDO_POR = %2 WHERE BOLETO_DIV"
+                                      " = %1 AND SUBSTITUIDO_POR IS NULL")
+                    .arg(divida)
+                    .arg(by);
+            };
+
+            // The desk read the installment before the import committed, and supersedes after.
+            const Issued paid = issue({{10012, 4}}, kToday.addDays(1));
+            QCOMPARE(deskSql(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")), QString());
+            QCOMPARE(deskSql(QStringLiteral("SELECT SITUACAO FROM PARCELA WHERE COD_DIV = 10012 AND"
+                                            " PARCELA = 4")),
+                     QString());
+            const Run r = import(febrabanReturn(kAgreement, 5, {{paid.barcode, day, paid.cents}}));
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(situation(10012, 4), QStringLiteral("P"));
+            QCOMPARE(deskSql(supersede(paid.divida, m_full.divida)), QStringLiteral("40001"));
+            deskSql(QStringLiteral("ROLLBACK"));
+
+            // The desk superseded first and commits while the import waits for the boleto: the
+            // import is applied again and finds the boleto superseded.
+            const Issued taken = issue({{10013, 1}}, kToday.addDays(1));
+            QCOMPARE(deskSql(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")), QString());
+            QCOMPARE(deskSql(supersede(taken.divida, m_full.divida)), QString());
+            QProcess *p = startImport(
+                QStringLiteral("--import-return"),
+                writeFile(febrabanReturn(kAgreement, 6, {{taken.barcode, day, taken.cents}})));
+            QVERIFY(p->waitForStarted());
+            QElapsedTimer waited;
+            waited.start();
+            while (number(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE"
+                                         " wait_event_type = 'Lock'")) == 0 &&
+                   waited.elapsed() < 60000 && p->state() == QProcess::Running)
+                QTest::qWait(5);
+            if (p->state() != QProcess::Running)
+                QFAIL(qPrintable(QStringLiteral("the import did not wait for the boleto: %1 %2")
+                                     .arg(QString::fromUtf8(p->readAllStandardOutput()),
+                                          QString::fromUtf8(p->readAllStandardError()))));
+            QCOMPARE(deskSql(QStringLiteral("COMMIT")), QString());
+            QVERIFY(p->waitForFinished(60000));
+            const QString out = QString::fromUtf8(p->readAllStandardOutput());
+            QVERIFY2(p->exitCode() == 0, qPrintable(p->readAllStandardError()));
+            delete p;
+            QVERIFY2(out.contains(QStringLiteral("TOTAL SUBSTITUIDO 1")), qPrintable(out));
+            QCOMPARE(situation(10013, 1), QStringLiteral("A"));
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase(deskName);
     }
 };
 
