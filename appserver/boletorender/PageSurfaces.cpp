@@ -68,8 +68,7 @@ private:
 
 QRectF points(const QRectF &mm)
 {
-    return {mm.x() * kPtPerMm, mm.y() * kPtPerMm, mm.width() * kPtPerMm,
-            mm.height() * kPtPerMm};
+    return {mm.x() * kPtPerMm, mm.y() * kPtPerMm, mm.width() * kPtPerMm, mm.height() * kPtPerMm};
 }
 
 } // namespace

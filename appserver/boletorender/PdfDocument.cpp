@@ -108,8 +108,8 @@ QByteArray PdfDocument::finish(const QString &title, const QString &creator) con
 
     QByteArray fonts = "<< ";
     for (auto it = faceObject.begin(); it != faceObject.end(); ++it)
-        fonts += "/F" + QByteArray::number(it.key()) + ' ' + QByteArray::number(it.value()) +
-                 " 0 R ";
+        fonts +=
+            "/F" + QByteArray::number(it.key()) + ' ' + QByteArray::number(it.value()) + " 0 R ";
     fonts += ">>";
 
     QList<QByteArray> objects; // objects[i] is object number i + 1
@@ -123,9 +123,8 @@ QByteArray PdfDocument::finish(const QString &title, const QString &creator) con
                    " /Producer " + textString(creator) + " >>";
     const QByteArray mediaBox = "[0 0 " + num(m_width) + ' ' + num(m_height) + ']';
     for (int i = 0; i < pageCount; ++i) {
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
-                       " /Resources << /Font " + fonts + " >> /Contents " +
-                       QByteArray::number(5 + 2 * i) + " 0 R >>";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources << /Font " +
+                       fonts + " >> /Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>";
         objects << stream("/Filter /FlateDecode", qCompress(m_pages[i], 6).mid(4));
     }
     for (auto it = faceObject.begin(); it != faceObject.end(); ++it) {

@@ -14,12 +14,12 @@ namespace tavo::boleto {
 
 struct PdfFace
 {
-    QByteArray baseFont;   // PostScript-style name with its subset tag, "TAVOAA+DejaVuSans"
-    QByteArray fontFile;   // the TrueType subset, deflated
+    QByteArray baseFont;          // PostScript-style name with its subset tag, "TAVOAA+DejaVuSans"
+    QByteArray fontFile;          // the TrueType subset, deflated
     qsizetype fontFileLength = 0; // its length before deflating
-    QByteArray widths;     // the CIDFont's W array
-    QByteArray toUnicode;  // the ToUnicode CMap, deflated
-    QByteArray descriptor; // the FontDescriptor's metrics entries
+    QByteArray widths;            // the CIDFont's W array
+    QByteArray toUnicode;         // the ToUnicode CMap, deflated
+    QByteArray descriptor;        // the FontDescriptor's metrics entries
     double ascent = 0, descent = 0; // in em, both positive
     std::vector<quint16> cidOf;     // UTF-16 code unit -> glyph in the subset (0: none)
     std::vector<double> advance;    // glyph in the subset -> advance in em

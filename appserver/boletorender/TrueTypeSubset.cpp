@@ -98,7 +98,8 @@ bool stripInstructions(QByteArray &glyph)
         return true;
     }
     qsizetype lastFlags = -1, end = 0;
-    if (!forEachComponent(glyph, [&](qsizetype at) { lastFlags = at; }, &end))
+    if (!forEachComponent(
+            glyph, [&](qsizetype at) { lastFlags = at; }, &end))
         return false;
     put16(glyph, lastFlags, u16(glyph, lastFlags) & ~kHaveInstructions);
     glyph.truncate(end);
@@ -167,8 +168,7 @@ TrueTypeSubset subsetTrueType(const FontTables &tables, const QList<quint16> &wa
     const QByteArray hmtx = tables("hmtx");
     const QByteArray loca = tables("loca");
     const QByteArray glyf = tables("glyf");
-    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty() ||
-        loca.isEmpty())
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty() || loca.isEmpty())
         return out;
     const int glyphCount = u16(maxp, 4);
     const int metricCount = u16(hhea, 34);
@@ -240,7 +240,7 @@ TrueTypeSubset subsetTrueType(const FontTables &tables, const QList<quint16> &wa
     put16(hhea, 34, count);
     put16(maxp, 4, count);
 
-    QMap<QByteArray, QByteArray> t{{"head", head}, {"hhea", hhea}, {"maxp", maxp},
+    QMap<QByteArray, QByteArray> t{{"head", head},    {"hhea", hhea},    {"maxp", maxp},
                                    {"hmtx", newHmtx}, {"loca", newLoca}, {"glyf", newGlyf}};
     const QByteArray post = tables("post");
     if (post.size() >= 32) { // version 3: no glyph names

@@ -14,9 +14,9 @@ using FontTables = std::function<QByteArray(const char *tag)>;
 
 struct TrueTypeSubset
 {
-    QByteArray font;            // the sfnt file; empty when the font cannot be cut
-    QList<quint16> oldGlyphs;   // new glyph number -> glyph number in the source font
-    QList<quint16> advances;    // new glyph number -> advance width in font units
+    QByteArray font;          // the sfnt file; empty when the font cannot be cut
+    QList<quint16> oldGlyphs; // new glyph number -> glyph number in the source font
+    QList<quint16> advances;  // new glyph number -> advance width in font units
     int unitsPerEm = 0;
     int ascender = 0, descender = 0; // hhea, font units (descender negative)
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;

@@ -40,7 +40,7 @@ const char *const kOpenInstallments =
     " p.VRORIGINAL, p.VRCUSTA, p.VRACRESCIMO, p.DESC_PRINCIPAL, p.DESC_CORRECAO,"
     " p.DESC_MULTA, p.DESC_JUROS, p.COD_DIV, d.COD_CNT, p.TP, p.SEGUNDAVIA, p.BLOQUEADA,"
     " p.SIMPLESNACIONAL"
-    " FROM DIVIDA d JOIN PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
+    " FROM DIVIDA d %1 PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
     " WHERE d.COD_EMP = ? AND d.COD_CNT = ? AND d.COD_MOD = ? AND p.SITUACAO = 'A'"
     " ORDER BY p.SEQ";
 
@@ -88,7 +88,8 @@ DataPacket Store::recuperaPrcDivida(const QString &empresa, const QString &cadas
         return packet;
 
     const CorrectionIndex &index = correctionIndex();
-    QSqlQuery query = prepareQuery(db(), QString::fromLatin1(kOpenInstallments));
+    QSqlQuery query =
+        prepareQuery(db(), QString::fromLatin1(kOpenInstallments).arg(drivingJoin(db())));
     execPrepared(query, {*company, cadastro.trimmed(), module});
 
     while (query.next()) {

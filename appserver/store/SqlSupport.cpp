@@ -104,6 +104,11 @@ Dialect dialectOf(const QSqlDatabase &db)
     return db.driverName() == u"QPSQL" ? Dialect::PostgreSQL : Dialect::SQLite;
 }
 
+QString drivingJoin(const QSqlDatabase &db)
+{
+    return dialectOf(db) == Dialect::SQLite ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN");
+}
+
 QString uniqueConnectionName(const QString &prefix)
 {
     static std::atomic<quint64> counter{0};

@@ -43,6 +43,11 @@ QString readOnlyRoleOf(const QString &user);
 
 Dialect dialectOf(const QSqlDatabase &db);
 
+// The join that makes its left table the outer loop: on SQLite "CROSS JOIN" (its planner,
+// without statistics, would rather walk every installment of the company than look the
+// registration's few debts up first); on PostgreSQL a plain "JOIN", its planner has them.
+QString drivingJoin(const QSqlDatabase &db);
+
 // A connection of its own, open for the object's lifetime and removed from Qt's
 // registry afterwards. Belongs to the thread that made it.
 class ScopedConnection
