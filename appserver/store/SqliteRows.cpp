@@ -29,9 +29,9 @@ SqliteRows::~SqliteRows()
 
 void SqliteRows::fail(const char *what) const
 {
-    throw Exception(QStringLiteral("Erro no banco de dados (%1): %2")
-                        .arg(QString::fromUtf8(what).left(60),
-                             QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throw Exception(
+        QStringLiteral("Erro no banco de dados (%1): %2")
+            .arg(QString::fromUtf8(what).left(60), QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
 void SqliteRows::bind(int parameter, qint64 value)
