@@ -118,10 +118,10 @@ PdfFace buildPdfFace(const QFont &font, const QByteArray &tag)
     }
     w += "]]";
 
-    QByteArray name = (raw.familyName() + raw.styleName()).toLatin1();
-    name.replace(' ', "");
-    name.replace('(', "");
-    name.replace(')', "");
+    QByteArray name; // a PDF name: letters, digits and hyphens only
+    for (QChar c : raw.familyName() + raw.styleName())
+        if ((c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'-')
+            name += char(c.unicode());
     face.baseFont = tag + '+' + (name.isEmpty() ? QByteArray("Font") : name);
     face.ascent = subset.ascender / em;
     face.descent = -subset.descender / em;
