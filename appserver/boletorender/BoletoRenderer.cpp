@@ -1,11 +1,10 @@
 #include "boletorender/BoletoRenderer.h"
 
 #include "boletorender/ItfBars.h"
+#include "boletorender/PageSurface.h"
 #include "boletorender/QrModules.h"
 
 #include <QBuffer>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -33,15 +32,9 @@ constexpr double kNarrowMm = 0.254, kBarHeightMm = 13, kBarLeft = 15;
 // than four modules of white around it.
 constexpr double kQrModuleMm = 0.5, kQrMaxSideMm = 25, kQrLeft = 172;
 
-QFont makeFont(double points, bool bold = false)
+TypeStyle makeFont(double points, bool bold = false)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("Helvetica")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+    return {bold ? Face::Bold : Face::Regular, points};
 }
 
 QString dateText(const QDate &date)
@@ -60,57 +53,40 @@ QString cnpjCpfText(const QString &text)
     return text;
 }
 
-// Drawing in millimetres on the PDF's device units.
+// The boleto's drawing vocabulary, in millimetres, on either surface.
 class Canvas
 {
 public:
-    explicit Canvas(QPainter &painter) : p(painter) {}
+    explicit Canvas(PageSurface &surface) : s(surface) {}
 
-    QRectF rect(double x, double y, double w, double h) const
-    {
-        return {x * k, y * k, w * k, h * k};
-    }
-
-    void text(double x, double y, double w, double h, const QString &s, const QFont &font,
+    void text(double x, double y, double w, double h, const QString &text, const TypeStyle &font,
               int flags = Qt::AlignLeft | Qt::AlignVCenter)
     {
-        p.setFont(font);
-        const QRectF r = rect(x, y, w, h);
-        const QString fitted =
-            QFontMetricsF(font, p.device()).elidedText(s, Qt::ElideRight, r.width());
-        p.drawText(r, flags | Qt::TextSingleLine, fitted);
+        s.text(QRectF(x, y, w, h), flags | Qt::TextSingleLine, s.elided(text, font, w), font);
     }
 
     // Text that must stay whole (amounts, the TOTAL line): set smaller when it does not fit
     // its cell at `font`'s size, never cut.
-    void wholeText(double x, double y, double w, double h, const QString &s, QFont font,
+    void wholeText(double x, double y, double w, double h, const QString &text, TypeStyle font,
                    int flags = Qt::AlignRight | Qt::AlignVCenter)
     {
-        const QRectF r = rect(x, y, w, h);
-        const double advance = QFontMetricsF(font, p.device()).horizontalAdvance(s);
-        if (advance > r.width() && advance > 0)
-            font.setPointSizeF(font.pointSizeF() * r.width() / advance * 0.98);
-        p.setFont(font);
-        p.drawText(r, flags | Qt::TextSingleLine, s);
+        const double advance = s.advance(text, font);
+        if (advance > w && advance > 0)
+            font.points = font.points * w / advance * 0.98;
+        s.text(QRectF(x, y, w, h), flags | Qt::TextSingleLine, text, font);
     }
 
     void line(double x1, double y1, double x2, double y2, double widthMm = 0.2,
               Qt::PenStyle style = Qt::SolidLine)
     {
-        p.setPen(QPen(Qt::black, widthMm * k, style));
-        p.drawLine(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k));
+        s.line(QPointF(x1, y1), QPointF(x2, y2), widthMm, style);
     }
 
-    void box(double x, double y, double w, double h)
-    {
-        p.setPen(QPen(Qt::black, 0.2 * k));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect(x, y, w, h));
-    }
+    void box(double x, double y, double w, double h) { s.box(QRectF(x, y, w, h), 0.2); }
 
     void fill(double x, double y, double w, double h, const QColor &colour)
     {
-        p.fillRect(rect(x, y, w, h), colour);
+        s.fill({QRectF(x, y, w, h)}, colour);
     }
 
     // A labelled cell of a form: small caption on top, the value under it.
@@ -129,19 +105,25 @@ public:
 
     void modules(const QrModules &symbol, double x, double y)
     {
-        for (const QRectF &m : symbol.dark)
-            p.fillRect(rect(x + m.x(), y + m.y(), m.width(), m.height()), Qt::black);
+        s.fill(translated(symbol.dark, x, y), Qt::black);
     }
 
     void bars(const ItfBars &symbol, double x, double y)
     {
-        for (const QRectF &bar : symbol.bars)
-            p.fillRect(rect(x + bar.x(), y + bar.y(), bar.width(), bar.height()), Qt::black);
+        s.fill(translated(symbol.bars, x, y), Qt::black);
     }
 
 private:
-    QPainter &p;
-    const double k = kDpi / 25.4;
+    static QList<QRectF> translated(const QList<QRectF> &rects, double x, double y)
+    {
+        QList<QRectF> out;
+        out.reserve(rects.size());
+        for (const QRectF &r : rects)
+            out << r.translated(x, y);
+        return out;
+    }
+
+    PageSurface &s;
 };
 
 struct Column
@@ -177,19 +159,16 @@ QList<qint64> amounts(const BoletoItem &item)
 
 // The statement's type: Liberation Sans Narrow (Debian's fonts-liberation), else a
 // condensed DejaVu, so that fourteen columns fit the portrait page.
-QFont tableFont(double points, bool bold = false)
+TypeStyle tableFont(double points, bool bold = false)
 {
-    QFont font = makeFont(points, bold);
-    font.setFamilies({QStringLiteral("Liberation Sans Narrow"),
-                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    return font;
+    return {bold ? Face::NarrowBold : Face::Narrow, points};
 }
 
 class BoletoPainter
 {
 public:
-    BoletoPainter(const BoletoDocument &doc, const BoletoCodes &codes, QPainter &painter)
-        : doc(doc), codes(codes), c(painter)
+    BoletoPainter(const BoletoDocument &doc, const BoletoCodes &codes, PageSurface &surface)
+        : doc(doc), codes(codes), c(surface)
     {
     }
 
@@ -234,7 +213,7 @@ public:
     // Draws `rows` and returns the y below the last one.
     double rows(const QList<BoletoItem> &items, double y)
     {
-        const QFont font = tableFont(6);
+        const TypeStyle font = tableFont(6);
         for (const BoletoItem &item : items) {
             const QList<qint64> money = amounts(item);
             const QStringList cells = {item.receita, item.exercicio, QString::number(item.parcela),
@@ -267,7 +246,7 @@ public:
         sums[kAmountCount - 1] = codes.totalCents;
         c.fill(kLeft, y, kWidth, kRowH + 0.5, QColor(230, 230, 230));
         c.line(kLeft, y, kRight, y, 0.3);
-        const QFont font = tableFont(6, true);
+        const TypeStyle font = tableFont(6, true);
         double labelWidth = 0;
         for (int col = 0; col < kFirstAmount; ++col)
             labelWidth += kColumns[col].width;
@@ -317,9 +296,7 @@ private:
             qr = qrModules(doc.pixBrCode, kQrMaxSideMm / qr.modules);
         c.modules(qr, kQrLeft, barTop);
         const double below = barTop + qr.sideMm + 1.5;
-        QFont mono(QStringLiteral("DejaVu Sans Mono"));
-        mono.setStyleHint(QFont::Monospace);
-        mono.setPointSizeF(5.2);
+        const TypeStyle mono{Face::Mono, 5.2};
         c.text(kLeft, below, 60, 3, QStringLiteral("Pix Copia e Cola (pague também pelo QR code):"),
                makeFont(5.5, true));
         c.wholeText(kLeft, below + 3, kWidth, 3.2, doc.pixBrCode, mono,
@@ -351,7 +328,7 @@ private:
             c.text(kLeft, kTableTop - 5, kWidth, 4.5,
                    QStringLiteral("Parcelas incluídas neste documento"), makeFont(8, true));
         c.fill(kLeft, kTableTop, kWidth, kHeaderRowH, QColor(215, 215, 215));
-        const QFont font = tableFont(6, true);
+        const TypeStyle font = tableFont(6, true);
         double x = kLeft;
         for (const Column &col : kColumns) {
             c.wholeText(x + 0.5, kTableTop, col.width - 1.0, kHeaderRowH,
@@ -438,7 +415,7 @@ private:
         c.text(kLeft + 1, y + 0.4, 100, 3,
                QStringLiteral("Instruções (texto de responsabilidade do beneficiário)"),
                makeFont(5.5));
-        const QFont instr = makeFont(7.5);
+        const TypeStyle instr = makeFont(7.5);
         c.text(kLeft + 2, y + 5, 136, 4,
                QStringLiteral("Tributos municipais – dívida nº %1, %2 parcela(s).")
                    .arg(doc.divida)
@@ -496,42 +473,77 @@ QList<qsizetype> paginate(qsizetype rowCount, double slipTop)
     return pages;
 }
 
+void paintPages(const BoletoDocument &doc, const BoletoCodes &codes, PageSurface &surface)
+{
+    BoletoPainter page(doc, codes, surface);
+    const QList<qsizetype> pages = paginate(doc.itens.size(), page.slipTop());
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            surface.newPage();
+        page.header(int(i + 1), int(pages.size()));
+        const double y = page.rows(doc.itens.mid(first, pages[i]), kTableTop + kHeaderRowH);
+        first += pages[i];
+        if (i + 1 == pages.size()) {
+            page.totals(y);
+            page.slip();
+        }
+    }
+}
+
+QString pdfTitle(const BoletoDocument &doc)
+{
+    return QStringLiteral("Boleto – dívida %1").arg(doc.divida);
+}
+
+const QString kCreator = QStringLiteral("tavo-server");
+
+// The PDF written directly in the faces prepared once per process; empty when they are
+// missing or lack a character of this boleto.
+QByteArray directPdf(const BoletoDocument &doc, const BoletoCodes &codes)
+{
+    const QList<PdfFace> &faces = preparedFaces();
+    if (faces.isEmpty())
+        return {};
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    PdfDocument pdf(faces, a4.width(), a4.height());
+    DirectPageSurface surface(pdf);
+    paintPages(doc, codes, surface);
+    if (surface.lackedGlyphs())
+        return {};
+    return pdf.finish(pdfTitle(doc), kCreator);
+}
+
+// The PDF by Qt's writer, which embeds whatever the machine's fonts have.
+QByteArray qtPdf(const BoletoDocument &doc, const BoletoCodes &codes)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kDpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer.setTitle(pdfTitle(doc));
+    writer.setCreator(kCreator);
+
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error("boleto: could not start the PDF");
+    const std::unique_ptr<PageSurface> surface = qtPageSurface(writer, painter, kDpi);
+    paintPages(doc, codes, *surface);
+    painter.end();
+    return bytes;
+}
+
 } // namespace
 
 RenderedBoleto renderBoleto(const BoletoDocument &doc)
 {
     const BoletoCodes codes = boletoCodes(doc);
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kDpi);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setTitle(QStringLiteral("Boleto – dívida %1").arg(doc.divida));
-        writer.setCreator(QStringLiteral("tavo-server"));
-
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw std::runtime_error("boleto: could not start the PDF");
-        BoletoPainter page(doc, codes, painter);
-        const QList<qsizetype> pages = paginate(doc.itens.size(), page.slipTop());
-        qsizetype first = 0;
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            page.header(int(i + 1), int(pages.size()));
-            const double y = page.rows(doc.itens.mid(first, pages[i]), kTableTop + kHeaderRowH);
-            first += pages[i];
-            if (i + 1 == pages.size()) {
-                page.totals(y);
-                page.slip();
-            }
-        }
-        painter.end();
-    }
+    QByteArray bytes = directPdf(doc, codes);
+    if (bytes.isEmpty())
+        bytes = qtPdf(doc, codes);
     if (bytes.isEmpty())
         throw std::runtime_error("boleto: the PDF came out empty");
 

@@ -5,6 +5,8 @@
 #include "store/Store.h"
 
 #include <QHash>
+#include <QThread>
+#include <semaphore>
 
 namespace tavo::server {
 
@@ -94,13 +96,40 @@ void MethodCall::setResult(const QVariant &data)
 
 namespace {
 
+// The calls that run at once: a few per processor, the rest wait their turn. Fifty desks'
+// calls all running together share the processors evenly, so the longest call (the largest
+// debt list, a boleto) took fifty times its own work; in turn each runs at full speed after
+// a short wait. Free queries keep out of it: one may run for seconds.
+class Turn
+{
+public:
+    Turn() { turns().acquire(); }
+    ~Turn() { turns().release(); }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+
+private:
+    static std::counting_semaphore<256> &turns()
+    {
+        static std::counting_semaphore<256> s(qBound(2, 2 * QThread::idealThreadCount(), 256));
+        return s;
+    }
+};
+
 struct HandlerTable
 {
     QHash<QString, MethodHandler> handlers;
     HandlerTable()
     {
         auto add = [this](const QString &text, MethodHandler h) {
-            handlers.insert(text, std::move(h));
+            if (text.endsWith(QLatin1String("._Consultas"))) { // bounded by its own time-out
+                handlers.insert(text, std::move(h));
+                return;
+            }
+            handlers.insert(text, [h = std::move(h)](MethodCall &call) {
+                const Turn turn;
+                h(call);
+            });
         };
         registerTaxpayerMethods(add);
         registerFinanceMethods(add);

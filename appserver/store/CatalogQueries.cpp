@@ -31,9 +31,10 @@ int Store::cnpjTemDivida(const QString &empresa, const QString &cnpj)
         return 0;
     QSqlQuery query = prepareQuery(
         db(), QStringLiteral("SELECT COUNT(DISTINCT d.COD_DIV) FROM CONTRIBUINTE c"
-                             " JOIN DIVIDA d ON d.COD_EMP = c.COD_EMP AND d.COD_CNT = c.COD_CNT"
-                             " JOIN PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
-                             " WHERE c.COD_EMP = ? AND c.CNPJ_NUM = ? AND p.SITUACAO = 'A'"));
+                             " %1 DIVIDA d ON d.COD_EMP = c.COD_EMP AND d.COD_CNT = c.COD_CNT"
+                             " %1 PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
+                             " WHERE c.COD_EMP = ? AND c.CNPJ_NUM = ? AND p.SITUACAO = 'A'")
+                  .arg(drivingJoin(db())));
     execPrepared(query, {*company, digits});
     return query.next() ? query.value(0).toInt() : 0;
 }
@@ -48,10 +49,11 @@ bool Store::cadastroTemDivida(const QString &empresa, const QString &modulo,
         return false;
     // The same rows the debt list shows.
     QSqlQuery query =
-        prepareQuery(db(), QStringLiteral("SELECT 1 FROM DIVIDA d JOIN PARCELA p ON p.COD_EMP = "
+        prepareQuery(db(), QStringLiteral("SELECT 1 FROM DIVIDA d %1 PARCELA p ON p.COD_EMP = "
                                           "d.COD_EMP AND p.COD_DIV = d.COD_DIV"
                                           " WHERE d.COD_EMP = ? AND d.COD_CNT = ? AND d.COD_MOD = "
-                                          "? AND p.SITUACAO = 'A' LIMIT 1"));
+                                          "? AND p.SITUACAO = 'A' LIMIT 1")
+                               .arg(drivingJoin(db())));
     execPrepared(query, {*company, cadastro.trimmed(), module});
     return query.next();
 }

@@ -104,6 +104,11 @@ Dialect dialectOf(const QSqlDatabase &db)
     return db.driverName() == u"QPSQL" ? Dialect::PostgreSQL : Dialect::SQLite;
 }
 
+QString drivingJoin(const QSqlDatabase &db)
+{
+    return dialectOf(db) == Dialect::SQLite ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN");
+}
+
 QString uniqueConnectionName(const QString &prefix)
 {
     static std::atomic<quint64> counter{0};
@@ -189,11 +194,24 @@ void execSql(const QSqlDatabase &db, const QString &sql)
         throwSqlError(sql.left(60), query.lastError());
 }
 
+namespace {
+
+std::recursive_timed_mutex sqliteWriters; // recursive: one thread may write two files
+
+} // namespace
+
 WriteTransaction::WriteTransaction(const QSqlDatabase &db) : m_db(db)
 {
-    execSql(m_db, dialectOf(db) == Dialect::PostgreSQL
-                      ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
-                      : QStringLiteral("BEGIN IMMEDIATE"));
+    if (dialectOf(db) == Dialect::PostgreSQL) {
+        execSql(m_db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+    } else {
+        m_turn = std::unique_lock(sqliteWriters, std::defer_lock);
+        if (!m_turn.try_lock_for(std::chrono::milliseconds(kBusyTimeoutMs)))
+            throw Exception(QStringLiteral("Erro no banco de dados (BEGIN IMMEDIATE): o banco "
+                                           "ficou ocupado por outra gravação além do tempo "
+                                           "de espera"));
+        execSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    }
     m_open = true;
 }
 
@@ -209,6 +227,8 @@ void WriteTransaction::commit()
 {
     execSql(m_db, QStringLiteral("COMMIT"));
     m_open = false;
+    if (m_turn.owns_lock())
+        m_turn.unlock();
 }
 
 } // namespace tavo::server

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <mutex>
 
 #include "shared/common/Exceptions.h"
 
@@ -42,6 +43,11 @@ void setDatabasePasswordFile(const QString &file);
 QString readOnlyRoleOf(const QString &user);
 
 Dialect dialectOf(const QSqlDatabase &db);
+
+// The join that makes its left table the outer loop: on SQLite "CROSS JOIN" (its planner,
+// without statistics, would rather walk every installment of the company than look the
+// registration's few debts up first); on PostgreSQL a plain "JOIN", its planner has them.
+QString drivingJoin(const QSqlDatabase &db);
 
 // A connection of its own, open for the object's lifetime and removed from Qt's
 // registry afterwards. Belongs to the thread that made it.
@@ -88,6 +94,12 @@ public:
 // of failing when a read transaction tries to become a write transaction. On PostgreSQL a
 // REPEATABLE READ transaction: several nodes write at once, each on one snapshot, and a
 // row another one changed meanwhile or a constraint decides between them (WriteConflict).
+//
+// On SQLite the writers of this process also queue on a lock of the process first: a
+// writer that finds the file locked sleeps in SQLite's busy handler, in steps of up to
+// 100 ms and with no order among the sleepers, which under many desks left some writers
+// waiting seconds while others came and went; the lock hands over at once, and the busy
+// time-out still bounds the wait.
 class WriteTransaction
 {
 public:
@@ -100,6 +112,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    std::unique_lock<std::recursive_timed_mutex> m_turn; // SQLite: this process's writers
     bool m_open = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -479,6 +480,47 @@ private slots:
         QVERIFY(!pdfText(old).contains(doc.pixBrCode));
         rasterise(old, QStringLiteral("old"));
         QVERIFY(decodedQr(dir.filePath(QStringLiteral("old.pgm"))).isEmpty());
+    }
+
+    // The type of the usual boleto is embedded, and what it says reads back exactly,
+    // accents, typographic dashes and quotes included; a name too long for its cell is cut
+    // with an ellipsis, never spilled over the next cell.
+    void typeEmbeddedAndReadBack()
+    {
+        BoletoDocument doc = sampleDocument(GuiaArrecadacao);
+        const QString accents = QStringLiteral("ÁÉÍÓÚ ÂÊÔ ÃÕ Ç àéíóú âêô ãõ ç ü ºª – “Açaí” ‘Ñ’ €");
+        doc.municipio = QStringLiteral("Município de Sapucaí-Mirim");
+        doc.contribuinte = accents;
+        doc.cadastro = QStringLiteral("CAD ") + accents;
+        doc.itens[0].receita = QStringLiteral("Taxa de Coleta de Resíduos Sólidos Domiciliares");
+        const QString path = write(renderBoleto(doc).pdf, QStringLiteral("type.pdf"));
+        QCOMPARE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+        const QString text = pdfText(path);
+        QVERIFY2(text.contains(accents), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Município de Sapucaí-Mirim")));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Taxa de Coleta[^…]*…"))),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Domiciliares")));
+
+        const QStringList fonts = QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {path}).out)
+                                      .split(u'\n', Qt::SkipEmptyParts)
+                                      .mid(2);
+        QVERIFY(fonts.size() >= 3);
+        for (const QString &font : fonts) // name type encoding emb sub uni object id
+            QVERIFY2(font.simplified().section(u' ', -5, -3) == QStringLiteral("yes yes yes"),
+                     qPrintable(font));
+    }
+
+    // Characters beyond the type prepared for every boleto (Greek, Cyrillic) still print
+    // and read back.
+    void charactersBeyondThePreparedType()
+    {
+        BoletoDocument doc = sampleDocument(GuiaBanco);
+        doc.contribuinte = QStringLiteral("Ωμέγα Москва Ltda");
+        const QString path = write(renderBoleto(doc).pdf, QStringLiteral("beyond.pdf"));
+        QCOMPARE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+        const QString text = pdfText(path);
+        QVERIFY2(text.contains(doc.contribuinte), qPrintable(text));
     }
 
     void refusesFieldsThatDoNotFitTheCode()

@@ -8,6 +8,10 @@ tavo_add_test(boleto_pdf_test
   LIBS tavo_boleto_render Qt6::Gui
   LABELS unit
   TIMEOUT 180)
+tavo_add_test(truetype_subset_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/truetype_subset_test.cpp
+  LIBS tavo_boleto_render Qt6::Gui
+  LABELS unit)
 tavo_add_test(bank_layouts_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bank_layouts_test.cpp
   LIBS tavo_boleto_render

@@ -33,9 +33,10 @@ public:
             m_options.taxpayers[int(m_random.bounded(quint32(m_options.taxpayers.size())))];
 
         TdtmPrincipalClient principal(m_conn.get());
-        if (!timed(report, [&] { return principal._LocalizaCNT_CNPJ(t.empresa, t.cnpj); }))
+        if (!timed(report, "_LocalizaCNT_CNPJ",
+                   [&] { return principal._LocalizaCNT_CNPJ(t.empresa, t.cnpj); }))
             throw std::runtime_error("CNPJ not found");
-        const DataPacket regs = timed(report, [&] {
+        const DataPacket regs = timed(report, "_RecuperaCNT_CNPJ", [&] {
                                     return principal._RecuperaCNT_CNPJ(t.empresa, t.cnpj);
                                 }).value<DataPacket>();
         if (regs.rowCount() == 0)
@@ -44,7 +45,7 @@ public:
 
         TdtmFinanceiroClient fin(m_conn.get());
         const DataPacket debts =
-            timed(report, [&] {
+            timed(report, "_RecuperaPRCDivida", [&] {
                 return fin._RecuperaPRCDivida(t.empresa, cadastro, QStringLiteral("5"));
             }).value<DataPacket>();
         QList<int> eligible;
@@ -79,20 +80,21 @@ public:
                         item.TP_ITS.toString();
         }
 
-        const int divida = timed(report, [&] {
+        const int divida = timed(report, "_GeraBoletoWEB", [&] {
             return fin._GeraBoletoWEB(QVariant::fromValue(lan), QVariant::fromValue(its));
         });
         report.journal
             << QStringLiteral("%1 %2 %3 %4").arg(divida).arg(empresa).arg(cadastro, keys.join(','));
-        const DataPacket company =
-            timed(report, [&] { return fin._CarregaEmpresa(t.empresa); }).value<DataPacket>();
+        const DataPacket company = timed(report, "_CarregaEmpresa", [&] {
+                                       return fin._CarregaEmpresa(t.empresa);
+                                   }).value<DataPacket>();
         const int tipoGuia =
             company.rowCount() &&
                     company.value(0, company.indexOf(u"PADRAOGUIA_EMP")).toString() == u"F"
                 ? 1
                 : 0;
         const DataPacket boleto =
-            timed(report, [&] {
+            timed(report, "_RecuperaBoletoQUARO", [&] {
                 return fin._RecuperaBoletoQUARO(t.empresa, QString(), QString::number(divida),
                                                 QString(), QStringLiteral("QUARO"), tipoGuia);
             }).value<DataPacket>();
@@ -117,17 +119,21 @@ private:
     {
         TdtmFinanceiroClient fin(m_conn.get());
         ClientDataSet ds;
-        ds.setData(
-            timed(report, [&] { return fin._Consultas(kTimestampSql); }).value<DataPacket>());
+        ds.setData(timed(report, "_Consultas", [&] {
+                       return fin._Consultas(kTimestampSql);
+                   }).value<DataPacket>());
         return ds.fieldByName(u"DATABANCO").asDateTime();
     }
 
-    template <class F> std::invoke_result_t<F> timed(DeskReport &report, F &&call)
+    template <class F>
+    std::invoke_result_t<F> timed(DeskReport &report, const char *method, F &&call)
     {
         QElapsedTimer t;
         t.start();
         auto result = call();
-        report.callMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        report.callMs.push_back(ms);
+        report.methodMs[QLatin1String(method)].push_back(ms);
         return result;
     }
 

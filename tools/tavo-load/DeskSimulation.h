@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace tavo::load {
@@ -20,8 +21,9 @@ struct Taxpayer
 // What one desk did: the calls it made and how long they took, and the boletos it got.
 struct DeskReport
 {
-    std::vector<double> callMs;        // every server call
-    std::vector<double> transactionMs; // lookup + debt list + boleto
+    std::vector<double> callMs;                      // every server call
+    std::map<QString, std::vector<double>> methodMs; // the same, by method
+    std::vector<double> transactionMs;               // lookup + debt list + boleto
     int transactions = 0;
     int failures = 0;
     QStringList errors;  // first few error texts

@@ -135,6 +135,8 @@ int main(int argc, char **argv)
         all.callMs.insert(all.callMs.end(), r.callMs.begin(), r.callMs.end());
         all.transactionMs.insert(all.transactionMs.end(), r.transactionMs.begin(),
                                  r.transactionMs.end());
+        for (const auto &[method, ms] : r.methodMs)
+            all.methodMs[method].insert(all.methodMs[method].end(), ms.begin(), ms.end());
         all.transactions += r.transactions;
         all.failures += r.failures;
         all.journal += r.journal;
@@ -150,6 +152,9 @@ int main(int argc, char **argv)
                double(all.callMs.size()) / elapsed);
         printf("call latency ms:        %s\n", qPrintable(latencyLine(all.callMs)));
         printf("transaction latency ms: %s\n", qPrintable(latencyLine(all.transactionMs)));
+        for (const auto &[method, ms] : all.methodMs)
+            printf("  %-22s %6zu calls, ms: %s\n", qPrintable(method), ms.size(),
+                   qPrintable(latencyLine(ms)));
         for (const QString &e : all.errors)
             printf("error: %s\n", qPrintable(e));
     }

@@ -161,6 +161,22 @@ struct ReadContext
 
 void writeString(Writer &w, const QString &s)
 {
+    // Most texts of a packet are short and ASCII: copied on the stack, not converted into
+    // a new QByteArray each (a 5,000-row debt list has tens of thousands of them).
+    constexpr qsizetype kOnStack = 128;
+    if (s.size() <= kOnStack) {
+        char buf[kOnStack];
+        const QChar *in = s.constData();
+        qsizetype n = 0;
+        while (n < s.size() && in[n].unicode() < 0x80) {
+            buf[n] = char(in[n].unicode());
+            ++n;
+        }
+        if (n == s.size()) {
+            w.String(buf, rapidjson::SizeType(n));
+            return;
+        }
+    }
     const QByteArray u = s.toUtf8();
     w.String(u.constData(), rapidjson::SizeType(u.size()));
 }
