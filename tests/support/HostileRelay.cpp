@@ -150,10 +150,8 @@ struct HostileRelay::Private
                 if (!link->silent)
                     link->client->disconnectFromHost();
             });
-            link->client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             link->upstream->connectToHost(QStringLiteral("127.0.0.1"), targetPort);
             link->upstream->waitForConnected(3000);
-            link->upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         }
     }
 };

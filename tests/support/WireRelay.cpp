@@ -138,12 +138,6 @@ struct WireRelay::Private
             });
             QObject::connect(upstream, &QTcpSocket::disconnected, client,
                              [client] { client->disconnectFromHost(); });
-            // A network passes small packets on as they come: no Nagle wait on either leg
-            // (a message that needs no answer is followed by the next one at once).
-            client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            QObject::connect(upstream, &QTcpSocket::connected, upstream, [upstream] {
-                upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            });
             upstream->connectToHost(QStringLiteral("127.0.0.1"), targetPort);
         }
     }

@@ -172,6 +172,7 @@ void TDBXConnection::close()
         m_socket.reset();
     }
     m_buffer.clear();
+    m_posted.clear();
 }
 
 void TDBXConnection::fail(const QString &message)
@@ -286,7 +287,11 @@ void TDBXConnection::send(const Request &request)
     if (!isOpen())
         throw EDBXError(QStringLiteral("A conexão com o servidor não está aberta"));
     ++m_messages;
-    const QByteArray frame = encodeFrame(encodeRequest(request));
+    QByteArray frame = encodeFrame(encodeRequest(request));
+    if (!m_posted.isEmpty()) {
+        frame.prepend(m_posted);
+        m_posted.clear();
+    }
     qint64 written = 0;
     QDeadlineTimer deadline(m_timeouts.readMs);
     while (written < frame.size()) {
@@ -307,7 +312,10 @@ void TDBXConnection::send(const Request &request)
 void TDBXConnection::post(const Request &request)
 {
     Q_ASSERT(!expectsAnswer(request));
-    send(request);
+    if (!isOpen())
+        throw EDBXError(QStringLiteral("A conexão com o servidor não está aberta"));
+    ++m_messages;
+    m_posted += encodeFrame(encodeRequest(request));
 }
 
 Response TDBXConnection::exchange(const Request &request)

@@ -113,9 +113,12 @@ public:
     // One exchange whose error answer comes back as it is; a broken connection or an answer
     // that is no valid response still raises EDBXError.
     Response exchange(const Request &request);
-    // Sends a request that has no answer (see expectsAnswer) and returns at once.
+    // Queues a request that has no answer (see expectsAnswer); it leaves with the next
+    // request, in the same write, so that no relay holding small packets back makes that
+    // one wait. Dropped when the connection closes first (the session's end frees what it
+    // would have freed).
     void post(const Request &request);
-    // Exchanges waited for (each one round trip), and every message sent.
+    // Exchanges waited for (each one round trip), and every message sent (or posted).
     quint64 roundTrips() const { return m_roundTrips; }
     quint64 messagesSent() const { return m_messages; }
     const ConnectTimeouts &timeouts() const { return m_timeouts; }
@@ -129,6 +132,7 @@ private:
 
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_buffer;
+    QByteArray m_posted; // frames of requests without answer, not yet written
     ConnectTimeouts m_timeouts;
     CallStyle m_style = CallStyle::Combined;
     quint64 m_roundTrips = 0;
