@@ -297,6 +297,30 @@ private slots:
         }
     }
 
+    // A release queued for the next request never reaches the session of a later
+    // connection, where the same handle number names another command.
+    void releaseQueuedOnALostConnectionIsDropped()
+    {
+        test::TavoServerProcess server;
+        QVERIFY(server.start());
+        TDBXConnection conn;
+        const auto open = [&] {
+            conn.open(QStringLiteral("127.0.0.1"), server.port(),
+                      params(QString::fromLatin1(kAccessCode)), ConnectTimeouts{});
+        };
+        open();
+        {
+            TdtmPrincipalClient first(&conn);
+            QVERIFY(first._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+        }
+        QVERIFY(server.restart());
+        QTRY_VERIFY(conn.peerHasClosed());
+        open();
+        TdtmPrincipalClient again(&conn);
+        QVERIFY(again._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+        QVERIFY(again._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+    }
+
     void killedServerGivesAnError()
     {
         test::TavoServerProcess doomed;
