@@ -128,86 +128,132 @@ SessionReply Session::connect(const Request &request)
     return okReply(Response{});
 }
 
+QString Session::newHandle(const QString &text, qint64 *handle, const MethodInfo **method)
+{
+    *method = findServerMethod(text);
+    if (!*method)
+        return QStringLiteral("Método desconhecido: %1").arg(text);
+    if (m_handles.size() >= m_config.maxHandlesPerSession)
+        return QStringLiteral("Comandos preparados demais nesta conexão");
+    *handle = m_nextHandle++;
+    m_handles.insert(*handle, *method);
+    return QString();
+}
+
 SessionReply Session::prepare(const Request &request)
 {
-    const MethodInfo *method = findServerMethod(request.text);
-    if (!method)
-        return errorReply(QStringLiteral("Método desconhecido: %1").arg(request.text), false);
-    if (m_handles.size() >= m_config.maxHandlesPerSession)
-        return errorReply(QStringLiteral("Comandos preparados demais nesta conexão"), false);
-    const qint64 handle = m_nextHandle++;
-    m_handles.insert(handle, method);
+    qint64 handle = 0;
+    const MethodInfo *method = nullptr;
+    const QString refusal = newHandle(request.text, &handle, &method);
+    if (!refusal.isEmpty())
+        return errorReply(refusal, false);
     Response r;
     r.handle = handle;
     r.params = method->params;
     return okReply(r);
 }
 
-SessionReply Session::callFailed(const MethodInfo &method, const QString &error, qint64 elapsedMs)
+namespace {
+
+// An execution's error answer, with the handle of a command prepared in the same exchange.
+SessionReply failedReply(const QString &error, qint64 handle)
+{
+    Response r;
+    r.ok = false;
+    r.error = error;
+    r.handle = handle;
+    return SessionReply{encodeResponse(r), false};
+}
+
+} // namespace
+
+SessionReply Session::callFailed(const MethodInfo &method, const QString &error, qint64 elapsedMs,
+                                 qint64 handle)
 {
     qCInfo(lcSession).noquote() << QStringLiteral("chamada com erro: %1 de %2, duração %3 ms: %4")
                                        .arg(method.commandText, m_context.peerAddress())
                                        .arg(elapsedMs)
                                        .arg(error);
-    return errorReply(error, false);
+    return failedReply(error, handle);
+}
+
+SessionReply Session::run(const MethodInfo &method, QList<WireValue> &values, qint64 handle)
+{
+    ++m_calls;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString problem = checkValues(method, values);
+    if (!problem.isEmpty())
+        return callFailed(method, problem, elapsed.elapsed(), handle);
+    if (isRefusedMethod(method.methodName)) {
+        qWarning().noquote() << QStringLiteral("chamada recusada: %1 de %2")
+                                    .arg(method.commandText, m_context.peerAddress());
+        return failedReply(
+            QStringLiteral("%1 não é permitido neste servidor").arg(method.commandText), handle);
+    }
+    const MethodHandler *handler = findHandler(method.commandText);
+    if (!handler)
+        return callFailed(
+            method, QStringLiteral("%1 não está disponível neste servidor").arg(method.commandText),
+            elapsed.elapsed(), handle);
+    // Outputs are the in/out parameters and the result; inputs go back unchanged.
+    for (int i = 0; i < values.size(); ++i)
+        if (method.params[i].direction == ParamDirection::Return)
+            values[i] = WireValue{method.params[i].kind, QVariant()};
+    try {
+        MethodCall call(method, values, m_context);
+        (*handler)(call);
+    } catch (const Exception &e) {
+        return callFailed(method, e.message(), elapsed.elapsed(), handle);
+    } catch (const std::exception &e) {
+        qCritical().noquote() << QStringLiteral("erro interno em %1 de %2, duração %3 ms: %4")
+                                     .arg(method.commandText, m_context.peerAddress())
+                                     .arg(elapsed.elapsed())
+                                     .arg(QString::fromLocal8Bit(e.what()));
+        return failedReply(QStringLiteral("%1: erro interno do servidor").arg(method.commandText),
+                           handle);
+    }
+    Response r;
+    r.handle = handle;
+    r.values = std::move(values);
+    try {
+        SessionReply reply = okReply(r);
+        qCDebug(lcSession).noquote() << QStringLiteral("chamada: %1 de %2, duração %3 ms")
+                                            .arg(method.commandText, m_context.peerAddress())
+                                            .arg(elapsed.elapsed());
+        return reply;
+    } catch (const WireError &e) {
+        return callFailed(method, e.message(), elapsed.elapsed(), handle);
+    }
 }
 
 SessionReply Session::execute(Request &request)
 {
+    if (request.handle == 0 && !request.text.isEmpty())
+        return prepareAndExecute(request);
     const MethodInfo *method = m_handles.value(request.handle, nullptr);
     if (!method)
         return errorReply(QStringLiteral("Comando %1 não preparado").arg(request.handle), false);
-    ++m_calls;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QString problem = checkValues(*method, request.values);
-    if (!problem.isEmpty())
-        return callFailed(*method, problem, elapsed.elapsed());
-    if (isRefusedMethod(method->methodName)) {
-        qWarning().noquote() << QStringLiteral("chamada recusada: %1 de %2")
-                                    .arg(method->commandText, m_context.peerAddress());
-        return errorReply(
-            QStringLiteral("%1 não é permitido neste servidor").arg(method->commandText), false);
-    }
-    const MethodHandler *handler = findHandler(method->commandText);
-    if (!handler)
-        return callFailed(
-            *method,
-            QStringLiteral("%1 não está disponível neste servidor").arg(method->commandText),
-            elapsed.elapsed());
-    // Outputs are the in/out parameters and the result; inputs go back unchanged.
-    for (int i = 0; i < request.values.size(); ++i)
-        if (method->params[i].direction == ParamDirection::Return)
-            request.values[i] = WireValue{method->params[i].kind, QVariant()};
-    try {
-        MethodCall call(*method, request.values, m_context);
-        (*handler)(call);
-    } catch (const Exception &e) {
-        return callFailed(*method, e.message(), elapsed.elapsed());
-    } catch (const std::exception &e) {
-        qCritical().noquote() << QStringLiteral("erro interno em %1 de %2, duração %3 ms: %4")
-                                     .arg(method->commandText, m_context.peerAddress())
-                                     .arg(elapsed.elapsed())
-                                     .arg(QString::fromLocal8Bit(e.what()));
-        return errorReply(QStringLiteral("%1: erro interno do servidor").arg(method->commandText),
-                          false);
-    }
-    Response r;
-    r.values = std::move(request.values);
-    try {
-        SessionReply reply = okReply(r);
-        qCDebug(lcSession).noquote() << QStringLiteral("chamada: %1 de %2, duração %3 ms")
-                                            .arg(method->commandText, m_context.peerAddress())
-                                            .arg(elapsed.elapsed());
-        return reply;
-    } catch (const WireError &e) {
-        return callFailed(*method, e.message(), elapsed.elapsed());
-    }
+    return run(*method, request.values, 0);
+}
+
+// A refused prepare answers as a prepare of its own would, and nothing runs; once the
+// command is prepared its handle goes with the answer, whatever the execution's outcome.
+SessionReply Session::prepareAndExecute(Request &request)
+{
+    qint64 handle = 0;
+    const MethodInfo *method = nullptr;
+    const QString refusal = newHandle(request.text, &handle, &method);
+    if (!refusal.isEmpty())
+        return errorReply(refusal, false);
+    return run(*method, request.values, handle);
 }
 
 SessionReply Session::closeHandle(const Request &request)
 {
     m_handles.remove(request.handle);
+    if (!request.answer)
+        return SessionReply{QByteArray(), false, false};
     return okReply(Response{});
 }
 

@@ -21,6 +21,7 @@ struct SessionReply
 {
     QByteArray payload; // the JSON answer
     bool close = false; // close the connection after sending it
+    bool answer = true; // false: nothing is sent (a close the client does not wait for)
 };
 
 // The protocol of one client connection, apart from its socket: connect first, with the
@@ -42,11 +43,19 @@ private:
     SessionReply connect(const Request &request);
     SessionReply prepare(const Request &request);
     SessionReply execute(Request &request);
+    SessionReply prepareAndExecute(Request &request);
     SessionReply closeHandle(const Request &request);
+
+    // A new handle for `text`, or the refusal's text (the handle stays 0).
+    QString newHandle(const QString &text, qint64 *handle, const MethodInfo **method);
+    // Runs the method on `values` and answers with its outputs or its error; `handle`, of
+    // a command prepared in the same exchange, goes with the answer either way.
+    SessionReply run(const MethodInfo &method, QList<WireValue> &values, qint64 handle);
 
     SessionReply dispatch(Request &request);
     // The error answer to a method call, and its line in the operator's log.
-    SessionReply callFailed(const MethodInfo &method, const QString &error, qint64 elapsedMs);
+    SessionReply callFailed(const MethodInfo &method, const QString &error, qint64 elapsedMs,
+                            qint64 handle);
 
     const ServerConfig &m_config;
     ServerGuards *m_guards;

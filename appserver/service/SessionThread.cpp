@@ -161,8 +161,10 @@ void Connection::serve()
             m_buffer.clear();
             m_buffer.squeeze();
             m_allowance.reset();
-            if (!writeAll(m_socket, encodeFrame(reply.payload), m_config.frameTimeoutMs) ||
-                reply.close)
+            if (reply.answer &&
+                !writeAll(m_socket, encodeFrame(reply.payload), m_config.frameTimeoutMs))
+                return;
+            if (reply.close)
                 return;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "CallPattern.h"
 
+#include "shared/catalog/MethodCatalog.h"
 #include "shared/common/Exceptions.h"
 
 namespace tavo {
@@ -12,7 +13,11 @@ ServerMethodCall::ServerMethodCall(TDBXConnection *connection, TDBXCommand *&com
         command = connection->CreateCommand();
         command->CommandType = QStringLiteral("DataSnap.ServerMethod");
         command->Text = QString::fromLatin1(commandText);
-        command->Prepare();
+        // The proxies are made from the catalog: its declaration is the server's.
+        if (const MethodInfo *method = findServerMethod(command->Text))
+            command->Prepare(method->params);
+        else
+            command->Prepare();
     }
     m_command = command;
 }

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace tavo;
 using tavo::test::recorded;
@@ -99,6 +101,7 @@ private slots:
     void ownership_data();
     void ownership();
     void refusedMethodReachesCaller();
+    void refusedPrepareRunsNothing();
     void everyMethodThroughItsProxy();
 };
 
@@ -271,7 +274,7 @@ void TestCatalogWire::callShapes()
     QFETCH(CallCase, c);
     m_server.takeCalls();
     const auto connection = m_server.connect(); // a fresh session: no earlier values
-    const quint64 before = connection->requestCount();
+    const quint64 before = connection->roundTrips();
     {
         Proxies proxies(connection.get());
         try {
@@ -282,8 +285,9 @@ void TestCatalogWire::callShapes()
         if (QTest::currentTestFailed())
             return;
     }
-    // Prepare, execute, and the release of the handle when the proxy goes.
-    QCOMPARE(connection->requestCount() - before, quint64(3));
+    // One round trip: prepared with the execute; the release when the proxy goes waits
+    // for no answer.
+    QCOMPARE(connection->roundTrips() - before, quint64(1));
     const QList<QJsonObject> calls = m_server.takeCalls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].value("method").toString(), c.method);
@@ -327,7 +331,7 @@ void TestCatalogWire::secondCallReusesPreparedCommand()
     {
         TdtmPrincipalClient unused(connection.get());
     }
-    QCOMPARE(connection->requestCount(),
+    QCOMPARE(connection->roundTrips(),
              quint64(1));          // the connect only: a proxy alone costs nothing
     QVERIFY(connection->isOpen()); // and freeing it leaves the connection alone
 
@@ -337,16 +341,17 @@ void TestCatalogWire::secondCallReusesPreparedCommand()
     proxy._LocalizaCNT_CNPJ("1", "11222333000181");
     TDBXCommand *const prepared = Fields::command(proxy, u"_LocalizaCNT_CNPJ");
     QVERIFY(prepared);
-    QCOMPARE(connection->requestCount(), quint64(3)); // prepare + execute
+    QCOMPARE(connection->roundTrips(), quint64(2)); // prepared with the execute
     proxy._LocalizaCNT_CNPJ("1", "11222333000181");
-    QCOMPARE(connection->requestCount(), quint64(4)); // execute only
+    QCOMPARE(connection->roundTrips(), quint64(3)); // the execute by its handle
     QCOMPARE(Fields::command(proxy, u"_LocalizaCNT_CNPJ"), prepared);
     QVERIFY(!Fields::command(proxy, u"_RecuperaCNT_CNPJ")); // other methods untouched
 
     // Another proxy prepares afresh.
     TdtmPrincipalClient other(connection.get());
     other._LocalizaCNT_CNPJ("1", "11222333000181");
-    QCOMPARE(connection->requestCount(), quint64(6));
+    QCOMPARE(connection->roundTrips(), quint64(4));
+    QCOMPARE(connection->messagesSent(), quint64(4));
 }
 
 void TestCatalogWire::ownership_data()
@@ -399,6 +404,54 @@ void TestCatalogWire::refusedMethodReachesCaller()
                  qPrintable(e.message()));
     }
     QCOMPARE(proxy._RecuperaRelReceita("1", "2"), 1002); // the proxy and the session go on
+}
+
+// A session with no room for one more command: the call fails with the server's refusal
+// and nothing runs; the proxy's next call fails as one on a command never prepared; a
+// released command makes room again. Message for message the same whether the prepare
+// travels with the execute or before it.
+void TestCatalogWire::refusedPrepareRunsNothing()
+{
+    const QString text = QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ");
+    const auto outcome = [&](CallStyle style, QList<quint64> *roundTrips) {
+        QStringList seen;
+        const auto connection = m_server.connect();
+        connection->setCallStyle(style);
+        std::vector<std::unique_ptr<TDBXCommand>> held;
+        for (int i = 0; i < 4096; ++i) {
+            held.emplace_back(connection->CreateCommand());
+            held.back()->Text = text;
+            held.back()->Prepare();
+        }
+        m_server.takeCalls();
+        const auto attempt = [&](TdtmPrincipalClient &proxy) {
+            const quint64 before = connection->roundTrips();
+            try {
+                seen << QString::number(proxy._LocalizaCNT_CNPJ("1", "11222333000181"));
+            } catch (const EDBXError &e) {
+                seen << e.message();
+            }
+            seen << QStringLiteral("ran %1").arg(m_server.takeCalls().size());
+            *roundTrips << connection->roundTrips() - before;
+        };
+        TdtmPrincipalClient proxy(connection.get());
+        attempt(proxy);
+        attempt(proxy);
+        held.pop_back(); // its release frees a place
+        TdtmPrincipalClient other(connection.get());
+        attempt(other);
+        connection->close(); // the held commands go with the session
+        return seen;
+    };
+    QList<quint64> stepwiseTrips, combinedTrips;
+    const QStringList stepwise = outcome(CallStyle::Stepwise, &stepwiseTrips);
+    QCOMPARE(stepwise,
+             (QStringList{"Comandos preparados demais nesta conexão", "ran 0",
+                          "Parameter index 0 out of range for " + text + " (0 parameters)", "ran 0",
+                          "1", "ran 1"}));
+    QCOMPARE(stepwiseTrips, (QList<quint64>{1, 0, 2}));
+    QCOMPARE(outcome(CallStyle::Combined, &combinedTrips), stepwise);
+    QCOMPARE(combinedTrips, (QList<quint64>{1, 0, 1}));
 }
 
 // All 210 rows, each through its own proxy method (tavo-call's switch over the rows):

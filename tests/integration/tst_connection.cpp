@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
+#include <functional>
 
 using namespace tavo;
 
@@ -74,6 +75,61 @@ class TestConnection : public QObject
         auto c = std::make_unique<TDBXConnection>();
         c->open(QStringLiteral("127.0.0.1"), m_server.port(), params(code), ConnectTimeouts{});
         return c;
+    }
+
+    // The same calls in either call style: a method the server refuses, then twice one it
+    // answers, on one proxy; the proxy freed; one that made no call; a new proxy's calls.
+    // What each step gives, and the round trips and messages after it.
+    struct Steps
+    {
+        QStringList outcomes;
+        QList<quint64> roundTrips, messages;
+    };
+    Steps callSteps(CallStyle style)
+    {
+        auto conn = connect();
+        conn->setCallStyle(style);
+        Steps s;
+        const auto step = [&](const std::function<QString()> &what) {
+            try {
+                s.outcomes << what();
+            } catch (const EDBXError &e) {
+                s.outcomes << e.message();
+            }
+            s.roundTrips << conn->roundTrips() - 1; // after the connect
+            s.messages << conn->messagesSent() - 1;
+        };
+        const auto timestamp = [](TdtmFinanceiroClient &fin) {
+            const DataPacket p =
+                fin._Consultas(
+                       QStringLiteral("SELECT CURRENT_TIMESTAMP AS DATABANCO FROM RDB$DATABASE"))
+                    .value<DataPacket>();
+            return p.fields().first().name;
+        };
+        {
+            TdtmFinanceiroClient fin(conn.get());
+            step([&] {
+                fin._Consultas(QStringLiteral("DELETE FROM EMPRESA"));
+                return QStringLiteral("accepted");
+            });
+            step([&] { return timestamp(fin); });
+            step([&] { return timestamp(fin); });
+        }
+        step([] { return QStringLiteral("freed"); });
+        {
+            TdtmPrincipalClient idle(conn.get());
+        }
+        step([] { return QStringLiteral("idle"); });
+        // A stray answer to the release would be read as this call's answer.
+        TdtmPrincipalClient principal(conn.get());
+        step([&] {
+            return QString::number(principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+        });
+        step([&] {
+            return QString::number(
+                principal._LocalizaCNT_CNPJ(QStringLiteral("1"), QStringLiteral("00000000000000")));
+        });
+        return s;
     }
 
 private slots:
@@ -200,24 +256,33 @@ private slots:
         }
     }
 
-    void commandIsPreparedOncePerProxyAndMethod()
+    void everyCallIsOneRoundTrip_data()
     {
-        auto conn = connect();
-        const quint64 before = conn->requestCount();
-        {
-            TdtmPrincipalClient principal(conn.get());
-            principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday);
-            QCOMPARE(conn->requestCount() - before, 2u); // prepare + execute
-            principal._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday);
-            QCOMPARE(conn->requestCount() - before, 3u); // execute only
-        }
-        QCOMPARE(conn->requestCount() - before, 4u); // the destructor releases the handle
-        // A new proxy prepares afresh; a proxy that made no call sends nothing.
-        {
-            TdtmPrincipalClient idle(conn.get());
-        }
-        QCOMPARE(conn->requestCount() - before, 4u);
-        QVERIFY(conn->isOpen());
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QList<quint64>>("roundTrips");
+        QTest::addColumn<QList<quint64>>("messages");
+        // Combined: the first call prepares in its one exchange, the release waits for nothing.
+        QTest::newRow("combined") << int(CallStyle::Combined) << QList<quint64>{1, 2, 3, 3, 3, 4, 5}
+                                  << QList<quint64>{1, 2, 3, 4, 4, 5, 6};
+        QTest::newRow("stepwise") << int(CallStyle::Stepwise) << QList<quint64>{2, 3, 4, 5, 5, 7, 8}
+                                  << QList<quint64>{2, 3, 4, 5, 5, 7, 8};
+    }
+
+    void everyCallIsOneRoundTrip()
+    {
+        QFETCH(int, style);
+        QFETCH(QList<quint64>, roundTrips);
+        QFETCH(QList<quint64>, messages);
+        const Steps got = callSteps(CallStyle(style));
+        QCOMPARE(got.roundTrips, roundTrips);
+        QCOMPARE(got.messages, messages);
+        // The outcomes are those of separate steps: the server's refusal unchanged, the
+        // command still prepared after it, a release that leaves nothing to read.
+        const Steps stepwise = callSteps(CallStyle::Stepwise);
+        QCOMPARE(got.outcomes, stepwise.outcomes);
+        QCOMPARE(got.outcomes.mid(1),
+                 (QStringList{"DATABANCO", "DATABANCO", "freed", "idle", "1", "0"}));
+        QVERIFY2(got.outcomes.at(0) != u"accepted", qPrintable(got.outcomes.at(0)));
     }
 
     void nullConnectionIsRefused()
@@ -230,6 +295,30 @@ private slots:
                      QStringLiteral(
                          "Connection cannot be nil.  Make sure the connection has been opened."));
         }
+    }
+
+    // A release queued for the next request never reaches the session of a later
+    // connection, where the same handle number names another command.
+    void releaseQueuedOnALostConnectionIsDropped()
+    {
+        test::TavoServerProcess server;
+        QVERIFY(server.start());
+        TDBXConnection conn;
+        const auto open = [&] {
+            conn.open(QStringLiteral("127.0.0.1"), server.port(),
+                      params(QString::fromLatin1(kAccessCode)), ConnectTimeouts{});
+        };
+        open();
+        {
+            TdtmPrincipalClient first(&conn);
+            QVERIFY(first._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+        }
+        QVERIFY(server.restart());
+        QTRY_VERIFY(conn.peerHasClosed());
+        open();
+        TdtmPrincipalClient again(&conn);
+        QVERIFY(again._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
+        QVERIFY(again._LocalizaCNT_CNPJ(QStringLiteral("1"), kEveryday));
     }
 
     void killedServerGivesAnError()

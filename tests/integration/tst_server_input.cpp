@@ -147,6 +147,19 @@ private slots:
         QTest::newRow("unknown method")
             << true << frameOf("{\"op\":\"prepare\",\"text\":\"TdtmFinanceiro._Nada\"}")
             << "Método desconhecido" << false;
+        QTest::newRow("unknown method executed by its text")
+            << true
+            << frameOf("{\"op\":\"execute\",\"text\":\"TdtmFinanceiro._Nada\",\"values\":[]}")
+            << "Método desconhecido" << false;
+        // The answer read is the execute's: the close before it got none.
+        QTest::newRow("close without answer, then an unknown handle")
+            << true
+            << frameOf("{\"op\":\"close\",\"handle\":1,\"answer\":false}") +
+                   frameOf("{\"op\":\"execute\",\"handle\":999,\"values\":[]}")
+            << "Comando 999 não preparado" << false;
+        QTest::newRow("close asking for an answer in a text")
+            << true << frameOf("{\"op\":\"close\",\"handle\":1,\"answer\":\"no\"}")
+            << "Mensagem malformada" << true;
         QTest::newRow("deep nesting")
             << true << frameOf(QByteArray(100000, '[')) << "JSON inválido" << true;
     }

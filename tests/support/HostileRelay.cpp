@@ -26,7 +26,7 @@ struct HostileRelay::Private
         QTcpSocket *upstream = nullptr;
         QByteArray fromClient, fromServer;
         QQueue<QString> pending;        // what each request in flight was ("" for others)
-        QQueue<QString> pendingPrepare; // texts of prepares in flight, to learn handles
+        QQueue<QString> pendingPrepare; // per answer awaited: the text prepared, or ""
         QHash<qint64, QString> handles;
         bool armed = false;  // the next answer is the triggering one
         bool silent = false; // stalled: nothing more is passed on
@@ -38,7 +38,7 @@ struct HostileRelay::Private
         case Request::Op::Connect:
             return QStringLiteral("connect");
         case Request::Op::Execute:
-            return link.handles.value(r.handle);
+            return r.handle != 0 ? link.handles.value(r.handle) : r.text;
         default:
             return QString();
         }
@@ -62,9 +62,12 @@ struct HostileRelay::Private
             try {
                 const Request r = decodeRequest(f.payload);
                 what = describe(r, *link);
-                if (r.op == Request::Op::Prepare)
+                // A prepare, or an execute by text, brings a handle back.
+                const bool prepares =
+                    r.op == Request::Op::Prepare || (r.op == Request::Op::Execute && r.handle == 0);
+                if (prepares)
                     link->pendingPrepare.enqueue(r.text);
-                else
+                else if (expectsAnswer(r))
                     link->pendingPrepare.enqueue(QString());
             } catch (...) {
                 link->pendingPrepare.enqueue(QString());
@@ -95,7 +98,7 @@ struct HostileRelay::Private
             if (!prepared.isEmpty()) {
                 try {
                     const Response r = decodeResponse(f.payload);
-                    if (r.ok)
+                    if (r.handle != 0)
                         link->handles.insert(r.handle, prepared);
                 } catch (...) {
                 }

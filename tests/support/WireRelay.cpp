@@ -75,8 +75,8 @@ struct WireRelay::Private
             auto *upstream = new QTcpSocket(client);
             auto requests = std::make_shared<FrameReader>();
             auto responses = std::make_shared<FrameReader>();
-            // One request, one response, in order: the texts of pending prepares and the
-            // handles of pending executes wait here for their answers.
+            // One response per request that expects one, in order: the texts of pending
+            // prepares and the handles of pending executes wait here for their answers.
             auto pending = std::make_shared<QQueue<Request>>();
             auto handles = std::make_shared<QHash<qint64, QString>>();
 
@@ -88,7 +88,9 @@ struct WireRelay::Private
                 const QByteArray peek = client->peek(client->bytesAvailable());
                 requests->feed(peek, [&](const QByteArray &payload) {
                     try {
-                        pending->enqueue(decodeRequest(payload));
+                        const Request req = decodeRequest(payload);
+                        if (expectsAnswer(req))
+                            pending->enqueue(req);
                     } catch (...) {
                         pending->enqueue(Request{});
                     }
@@ -114,11 +116,17 @@ struct WireRelay::Private
                     if (req.op == Request::Op::Prepare && resp.ok) {
                         handles->insert(resp.handle, req.text);
                     } else if (req.op == Request::Op::Execute) {
+                        // An execute by text prepares first: refused, nothing ran.
+                        const bool byText = req.handle == 0 && !req.text.isEmpty();
+                        if (byText && resp.handle == 0 && !resp.ok)
+                            return;
+                        if (byText)
+                            handles->insert(resp.handle, req.text);
                         QVariantList values;
                         for (const WireValue &v : req.values)
                             values << v.data;
                         QMutexLocker lock(&mutex);
-                        executed << handles->value(req.handle);
+                        executed << handles->value(req.handle, req.text);
                         executedValues << values;
                     }
                 });

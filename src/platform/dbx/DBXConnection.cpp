@@ -28,9 +28,27 @@ TDBXCommand::~TDBXCommand()
         Request r;
         r.op = Request::Op::Close;
         r.handle = m_handle;
-        m_connection->call(r);
+        if (m_connection->callStyle() == CallStyle::Combined) {
+            r.answer = false;
+            m_connection->post(r);
+        } else {
+            m_connection->call(r);
+        }
     } catch (...) {
         // Releasing a handle is best effort: the server frees it with the session anyway.
+    }
+}
+
+void TDBXCommand::setParameters(const QList<ParamInfo> &params)
+{
+    m_params.clear();
+    for (const ParamInfo &info : params) {
+        auto p = std::make_unique<TDBXParameter>();
+        p->Name = info.name;
+        p->DataType = info.kind;
+        p->ParameterDirection = info.direction;
+        p->Value.setKind(info.kind);
+        m_params.push_back(std::move(p));
     }
 }
 
@@ -40,20 +58,25 @@ void TDBXCommand::Prepare()
     r.op = Request::Op::Prepare;
     r.text = Text;
     const Response answer = m_connection->call(r);
-    m_params.clear();
-    for (const ParamInfo &info : answer.params) {
-        auto p = std::make_unique<TDBXParameter>();
-        p->Name = info.name;
-        p->DataType = info.kind;
-        p->ParameterDirection = info.direction;
-        p->Value.setKind(info.kind);
-        m_params.push_back(std::move(p));
-    }
+    setParameters(answer.params);
     m_handle = answer.handle;
+    m_prepareWithExecute = false;
     m_session = m_connection->session();
     if (m_handle == 0)
         throw EDBXError(
             QStringLiteral("O servidor não devolveu o identificador do comando %1").arg(Text));
+}
+
+void TDBXCommand::Prepare(const QList<ParamInfo> &declared)
+{
+    if (m_connection->callStyle() == CallStyle::Stepwise) {
+        Prepare();
+        return;
+    }
+    setParameters(declared);
+    m_handle = 0;
+    m_prepareWithExecute = true;
+    m_session = m_connection->session();
 }
 
 TDBXParameter &TDBXCommand::Parameter(int position)
@@ -68,19 +91,35 @@ TDBXParameter &TDBXCommand::Parameter(int position)
 
 void TDBXCommand::ExecuteUpdate()
 {
-    if (m_handle == 0)
+    if (m_handle == 0 && !m_prepareWithExecute)
         throw EDBXError(QStringLiteral("Command %1 is not prepared").arg(Text));
     if (m_connection->session() != m_session)
         throw EDBXError(connectionLostText());
     Request r;
     r.op = Request::Op::Execute;
-    r.handle = m_handle;
+    if (m_handle != 0)
+        r.handle = m_handle;
+    else
+        r.text = Text;
     r.values.reserve(qsizetype(m_params.size()));
     for (const auto &p : m_params)
         r.values.append(p->ParameterDirection == ParamDirection::Return
                             ? WireValue{p->DataType, QVariant()}
                             : p->Value.toWire());
-    const Response answer = m_connection->call(r);
+    const Response answer = m_connection->exchange(r);
+    if (m_prepareWithExecute) {
+        // The answer brings the handle when the prepare went through, even when the method
+        // then failed; without one the command is left as a refused Prepare leaves it.
+        m_prepareWithExecute = false;
+        m_handle = answer.handle;
+        if (m_handle == 0 && !answer.ok)
+            m_params.clear();
+        else if (m_handle == 0)
+            throw EDBXError(
+                QStringLiteral("O servidor não devolveu o identificador do comando %1").arg(Text));
+    }
+    if (!answer.ok)
+        throw EDBXError(answer.error);
     if (answer.values.size() != qsizetype(m_params.size()))
         throw EDBXError(QStringLiteral("Resposta do servidor para %1 com %2 valores; esperados %3")
                             .arg(Text)
@@ -133,6 +172,7 @@ void TDBXConnection::close()
         m_socket.reset();
     }
     m_buffer.clear();
+    m_posted.clear();
 }
 
 void TDBXConnection::fail(const QString &message)
@@ -242,12 +282,16 @@ QByteArray TDBXConnection::readFrame(int timeoutMs)
     }
 }
 
-Response TDBXConnection::call(const Request &request)
+void TDBXConnection::send(const Request &request)
 {
     if (!isOpen())
         throw EDBXError(QStringLiteral("A conexão com o servidor não está aberta"));
-    ++m_requests;
-    const QByteArray frame = encodeFrame(encodeRequest(request));
+    ++m_messages;
+    QByteArray frame = encodeFrame(encodeRequest(request));
+    if (!m_posted.isEmpty()) {
+        frame.prepend(m_posted);
+        m_posted.clear();
+    }
     qint64 written = 0;
     QDeadlineTimer deadline(m_timeouts.readMs);
     while (written < frame.size()) {
@@ -263,6 +307,21 @@ Response TDBXConnection::call(const Request &request)
             fail(QStringLiteral("Não foi possível enviar ao servidor: %1")
                      .arg(m_socket->errorString()));
     }
+}
+
+void TDBXConnection::post(const Request &request)
+{
+    Q_ASSERT(!expectsAnswer(request));
+    if (!isOpen())
+        throw EDBXError(QStringLiteral("A conexão com o servidor não está aberta"));
+    ++m_messages;
+    m_posted += encodeFrame(encodeRequest(request));
+}
+
+Response TDBXConnection::exchange(const Request &request)
+{
+    send(request);
+    ++m_roundTrips;
     const QByteArray payload = readFrame(m_timeouts.readMs);
     Response answer;
     try {
@@ -277,6 +336,12 @@ Response TDBXConnection::call(const Request &request)
     } catch (const std::bad_alloc &) {
         fail(QStringLiteral("Resposta do servidor grande demais para a memória livre"));
     }
+    return answer;
+}
+
+Response TDBXConnection::call(const Request &request)
+{
+    Response answer = exchange(request);
     if (!answer.ok)
         throw EDBXError(answer.error);
     return answer;

@@ -22,6 +22,17 @@ struct TDBXParameter
     TDBXValue Value;
 };
 
+// How a connection's commands travel.
+enum class CallStyle {
+    // A command whose parameters the caller declares is prepared by the server together
+    // with its first execute, and released without waiting for an answer: one round trip
+    // per call.
+    Combined,
+    // Prepare, execute and release each wait for their own answer (what any server of the
+    // protocol answers; the parameters always come from the server).
+    Stepwise,
+};
+
 // A server-method command: text "Class.Method"; Prepare asks the server for the parameter
 // list and a handle; ExecuteUpdate sends the values and brings back the outputs.
 class TDBXCommand
@@ -36,15 +47,22 @@ public:
     QString Text;
 
     void Prepare();
-    bool IsPrepared() const { return m_handle != 0; }
+    // With the parameters the caller knows the method by. On a Combined connection the
+    // server prepares the command with the first ExecuteUpdate, which then raises what a
+    // refused prepare raises, and runs nothing; on a Stepwise one this is Prepare().
+    void Prepare(const QList<ParamInfo> &declared);
+    bool IsPrepared() const { return m_handle != 0 || m_prepareWithExecute; }
     int ParameterCount() const { return int(m_params.size()); }
     TDBXParameter &Parameter(int position); // throws EDBXError when out of range
     void ExecuteUpdate();
 
 private:
+    void setParameters(const QList<ParamInfo> &params);
+
     TDBXConnection *m_connection;
     qint64 m_handle = 0;
-    quint64 m_session = 0; // the connection's session the handle belongs to
+    bool m_prepareWithExecute = false; // the next execute prepares the command too
+    quint64 m_session = 0;             // the connection's session the handle belongs to
     std::vector<std::unique_ptr<TDBXParameter>> m_params;
 };
 
@@ -87,22 +105,38 @@ public:
     quint64 session() const { return m_session; }
 
     TDBXCommand *CreateCommand(); // owned by the caller
+    CallStyle callStyle() const { return m_style; }
+    void setCallStyle(CallStyle style) { m_style = style; }
 
     // One exchange; an error answer raises EDBXError with the server's message unchanged.
     Response call(const Request &request);
-    quint64 requestCount() const { return m_requests; }
+    // One exchange whose error answer comes back as it is; a broken connection or an answer
+    // that is no valid response still raises EDBXError.
+    Response exchange(const Request &request);
+    // Queues a request that has no answer (see expectsAnswer); it leaves with the next
+    // request, in the same write, so that no relay holding small packets back makes that
+    // one wait. Dropped when the connection closes first (the session's end frees what it
+    // would have freed).
+    void post(const Request &request);
+    // Exchanges waited for (each one round trip), and every message sent (or posted).
+    quint64 roundTrips() const { return m_roundTrips; }
+    quint64 messagesSent() const { return m_messages; }
     const ConnectTimeouts &timeouts() const { return m_timeouts; }
     void setTimeouts(const ConnectTimeouts &timeouts) { m_timeouts = timeouts; }
 
 private:
     void connectSocket(const QString &host, quint16 port, const TlsSettings &tls);
+    void send(const Request &request);
     QByteArray readFrame(int timeoutMs);
     void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_buffer;
+    QByteArray m_posted; // frames of requests without answer, not yet written
     ConnectTimeouts m_timeouts;
-    quint64 m_requests = 0;
+    CallStyle m_style = CallStyle::Combined;
+    quint64 m_roundTrips = 0;
+    quint64 m_messages = 0;
     quint64 m_session = 0;
 };
 

@@ -906,13 +906,22 @@ QByteArray encodeRequest(const Request &request)
         writeString(w, request.text);
         break;
     case Request::Op::Execute:
-        writeKey(w, "handle");
-        w.Int64(request.handle);
+        if (request.handle != 0) {
+            writeKey(w, "handle");
+            w.Int64(request.handle);
+        } else {
+            writeKey(w, "text");
+            writeString(w, request.text);
+        }
         writeValues(w, request.values);
         break;
     case Request::Op::Close:
         writeKey(w, "handle");
         w.Int64(request.handle);
+        if (!request.answer) {
+            writeKey(w, "answer");
+            w.Bool(false);
+        }
         break;
     }
     w.EndObject();
@@ -942,11 +951,19 @@ Request decodeRequest(QByteArrayView json, MemoryAllowance *allowance)
         r.text = stringMember(doc, "text");
     } else if (op == u"execute") {
         r.op = Request::Op::Execute;
-        r.handle = handleMember(doc);
+        if (optionalMember(doc, "handle") || !optionalMember(doc, "text"))
+            r.handle = handleMember(doc);
+        else
+            r.text = stringMember(doc, "text");
         r.values = readValues(member(doc, "values"), ctx);
     } else if (op == u"close") {
         r.op = Request::Op::Close;
         r.handle = handleMember(doc);
+        if (const JValue *answer = optionalMember(doc, "answer")) {
+            if (!answer->IsBool())
+                fail(QStringLiteral("Mensagem malformada: \"answer\" deve ser booleano"));
+            r.answer = answer->GetBool();
+        }
     } else {
         fail(QStringLiteral("Operação desconhecida: %1").arg(op));
     }
@@ -963,6 +980,10 @@ QByteArray encodeResponse(const Response &response)
     if (!response.ok) {
         writeKey(w, "error");
         writeString(w, response.error);
+        if (response.handle != 0) {
+            writeKey(w, "handle");
+            w.Int64(response.handle);
+        }
     } else {
         if (response.handle != 0) {
             writeKey(w, "handle");
@@ -1001,14 +1022,14 @@ Response decodeResponse(QByteArrayView json, MemoryAllowance *allowance)
     if (!ok.IsBool())
         fail(QStringLiteral("Resposta malformada: \"ok\""));
     r.ok = ok.GetBool();
-    if (!r.ok) {
-        r.error = stringMember(doc, "error");
-        return r;
-    }
     if (const JValue *h = optionalMember(doc, "handle")) {
         if (!h->IsInt64())
             fail(QStringLiteral("Resposta malformada: \"handle\""));
         r.handle = h->GetInt64();
+    }
+    if (!r.ok) {
+        r.error = stringMember(doc, "error");
+        return r;
     }
     if (const JValue *params = optionalMember(doc, "params")) {
         if (!params->IsArray())

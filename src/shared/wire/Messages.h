@@ -40,21 +40,32 @@ struct ParamInfo
     bool operator==(const ParamInfo &) const = default;
 };
 
+// An execute names its command by handle, or by text instead: then the server prepares
+// the command and executes it in the same exchange (the first call of a command costs one
+// round trip). A close may ask for no answer, so that releasing a command costs none.
 struct Request
 {
     enum class Op { Connect, Prepare, Execute, Close };
     Op op = Op::Connect;
     QList<std::pair<QString, QString>> connectParams; // Connect: name=value, in order
-    QString text;                                     // Prepare: "Class.Method"
-    qint64 handle = 0;                                // Execute, Close
-    QList<WireValue> values;                          // Execute: every parameter, by position
+    QString text;            // Prepare, and Execute without a handle: "Class.Method"
+    qint64 handle = 0;       // Execute (0: prepare `text` first), Close
+    QList<WireValue> values; // Execute: every parameter, by position
+    bool answer = true;      // Close: false when the client does not wait for an answer
 };
+
+// Whether the server answers `request` (it always answers one it refuses).
+inline bool expectsAnswer(const Request &request)
+{
+    return request.op != Request::Op::Close || request.answer;
+}
 
 struct Response
 {
     bool ok = true;
     QString error;           // when !ok: the server's message, shown unchanged
-    qint64 handle = 0;       // Prepare
+    qint64 handle = 0;       // Prepare; Execute by text: the new handle, with an error too
+                             // when the prepare succeeded and the execution failed
     QList<ParamInfo> params; // Prepare: parameters, then the return value
     QList<WireValue> values; // Execute: every parameter after the call, then the result
 };

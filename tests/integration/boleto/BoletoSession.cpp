@@ -69,9 +69,14 @@ QString BoletoSession::exeFolder() const
     return m_exe.path() + QLatin1Char('/');
 }
 
-quint64 BoletoSession::requestCount() const
+TDBXConnection &BoletoSession::connection() const
 {
-    return m_dm->ConServer.DBXConnection()->requestCount();
+    return *m_dm->ConServer.DBXConnection();
+}
+
+quint64 BoletoSession::roundTrips() const
+{
+    return connection().roundTrips();
 }
 
 void BoletoSession::mark(const QList<int> &recNos)

@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace tavo {
+class TDBXConnection;
 class TDM;
 class TFConsDivTavo;
 } // namespace tavo
@@ -45,7 +46,8 @@ public:
 
     QString exeFolder() const; // ends with '/'
     QString pdfPath() const { return exeFolder() + QStringLiteral("quaro.pdf"); }
-    quint64 requestCount() const; // exchanges of the client's connection so far
+    TDBXConnection &connection() const; // the data module's, while open
+    quint64 roundTrips() const;         // exchanges of the client's connection so far
 
     // Marks the debt-list rows at the given 1-based positions ("S" in MARCA).
     void mark(const QList<int> &recNos);

@@ -6,6 +6,7 @@
 
 #include "boleto/AguardeP.h"
 #include "debtwindow/UConsDivTAVO.h"
+#include "platform/dbx/DBXConnection.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ShellOpen.h"
 #include "shared/common/Exceptions.h"
@@ -124,13 +125,27 @@ private slots:
             QSKIP("tavo-server is not built");
     }
 
+    void twoMarkedRowsMakeSixCallsInOrder_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<quint64>("roundTrips");
+        // Each of the three timestamps on a proxy of its own, the three main calls on one
+        // shared proxy: one round trip per call; prepare, execute and release each one
+        // exchange when taken step by step.
+        QTest::newRow("combined") << int(CallStyle::Combined) << quint64(6);
+        QTest::newRow("stepwise") << int(CallStyle::Stepwise) << quint64(3 * 3 + 3 * 3);
+    }
+
     void twoMarkedRowsMakeSixCallsInOrder()
     {
+        QFETCH(int, style);
+        QFETCH(quint64, roundTrips);
         BoletoSession s;
         QVERIFY(s.open(QStringLiteral("1"), kPadaria));
+        s.connection().setCallStyle(CallStyle(style));
         s.mark({1, 3});
         s.relay().clear();
-        const quint64 before = s.requestCount();
+        const quint64 before = s.roundTrips();
         OpenerSeeingTheWindow opener;
 
         s.form().BtnImprimirClick();
@@ -141,9 +156,7 @@ private slots:
 
         QCOMPARE(s.relay().executed(),
                  QStringList({kConsultas, kConsultas, kConsultas, kGera, kEmpresa, kRecupera}));
-        // Each of the three timestamps on a proxy of its own (prepare, execute, release);
-        // the three main calls share one proxy, which prepares each method once.
-        QCOMPARE(s.requestCount() - before, quint64(3 * 3 + 3 * 3));
+        QCOMPARE(s.roundTrips() - before, roundTrips);
         QCOMPARE(count(s.database(), QStringLiteral("LANCAMENTO")), 1);
         QCOMPARE(count(s.database(), QStringLiteral("LANCAMENTO_ITEM")), 2);
 
@@ -311,7 +324,7 @@ private slots:
         bool windowShown = true;
         s.messages().onQuestion(
             [&](const MessageRequest &) { windowShown = currentAguardeP() != nullptr; });
-        const quint64 before = s.requestCount();
+        const quint64 before = s.roundTrips();
 
         s.form().BtnImprimirClick();
 
@@ -320,7 +333,7 @@ private slots:
         QCOMPARE(s.messages().last().text,
                  QStringLiteral("É necessário marcar os Lançamentos que constituirão o Boleto."));
         QVERIFY(!windowShown);
-        QCOMPARE(s.requestCount(), before);
+        QCOMPARE(s.roundTrips(), before);
         QVERIFY(!cdsLAN);
         QVERIFY(!cdsITENS);
     }
@@ -342,7 +355,7 @@ private slots:
         QVERIFY(s.open(QStringLiteral("1"), kPadaria));
         s.mark({1});
         s.setDueDateText(dueDate);
-        const quint64 before = s.requestCount();
+        const quint64 before = s.roundTrips();
 
         clickThroughEventLoop(s.form());
 
@@ -350,7 +363,7 @@ private slots:
         QCOMPARE(s.messages().last().source, MsgSource::PlatformMessageBox);
         QCOMPARE(s.messages().last().kind, MsgKind::Error);
         QCOMPARE(s.messages().last().text, error);
-        QCOMPARE(s.requestCount(), before);
+        QCOMPARE(s.roundTrips(), before);
         QVERIFY(!currentAguardeP());
         QVERIFY(!cdsLAN);
         QVERIFY(!cdsITENS);
