@@ -32,7 +32,8 @@ struct Column
 };
 
 // The whole content of a client dataset, field definitions and rows, as one value.
-// Stored by column so that 100,000-row debt lists stay compact; implicitly shared.
+// Stored by column so that 100,000-row debt lists stay compact; implicitly shared, and each
+// column shared on its own within.
 class DataPacket
 {
 public:
@@ -65,7 +66,15 @@ public:
 
     // Direct column access for codecs and bulk work.
     const Column &column(int col) const;
-    Column &column(int col); // detaches
+    Column &column(int col); // detaches that column
+    // Makes column `col` the very column `fromCol` of `from` (same kind, same row count),
+    // shared until either side writes to it.
+    void shareColumn(int col, const DataPacket &from, int fromCol);
+    // A packet of `fields` whose column c is this packet's column source[c] (of the same
+    // kind), shared: no value is copied.
+    DataPacket selectColumns(const FieldDefs &fields, const std::vector<int> &source) const;
+    // Replaces column `col` with `values` (same kind, one value per row).
+    void setColumn(int col, Column &&values);
 
     bool operator==(const DataPacket &other) const;
 
