@@ -21,7 +21,10 @@ public:
         double target = 0.0; // 0: no target, just the figure
     };
 
-    explicit RatioReporter(std::vector<Ratio> ratios) : m_ratios(std::move(ratios)) {}
+    explicit RatioReporter(std::vector<Ratio> ratios)
+        : ConsoleReporter(OO_None), m_ratios(std::move(ratios))
+    {
+    }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {

@@ -265,6 +265,15 @@ void Column::reserve(size_t rows)
     nulls.reserve(rows);
 }
 
+void Column::squeeze()
+{
+    text.shrink_to_fit();
+    ints.shrink_to_fit();
+    reals.shrink_to_fit();
+    blobs.shrink_to_fit();
+    nulls.shrink_to_fit();
+}
+
 bool Column::isNull(size_t row) const
 {
     switch (storageOf(type)) {
@@ -352,6 +361,12 @@ void DataPacket::resize(int rows)
     d->rows = rows;
     for (auto &c : d->columns)
         c->column.resize(size_t(rows));
+}
+
+void DataPacket::squeeze()
+{
+    for (auto &c : d->columns)
+        c->column.squeeze();
 }
 
 void DataPacket::removeRow(int row)

@@ -28,6 +28,7 @@ struct Column
 
     void resize(size_t rows);
     void reserve(size_t rows);
+    void squeeze();
     bool isNull(size_t row) const;
 };
 
@@ -57,6 +58,7 @@ public:
     int appendRow();       // a row of nulls; returns its index
     void resize(int rows); // new rows are null
     void removeRow(int row);
+    void squeeze(); // gives back room reserved beyond the rows
 
     QVariant value(int row, int col) const; // null QVariant for a null value
     // Converts to the column's kind (text cut to a fixed or sized field's width);

@@ -138,9 +138,9 @@ double readIsoDateTime(std::string_view s)
 
 QByteArray readBase64(std::string_view s)
 {
-    const auto r = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(s.data(), qsizetype(s.size())),
-        QByteArray::AbortOnBase64DecodingErrors);
+    const auto r =
+        QByteArray::fromBase64Encoding(QByteArray::fromRawData(s.data(), qsizetype(s.size())),
+                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!r)
         fail(QStringLiteral("Base64 inválido"));
     QByteArray bytes = *r;
@@ -167,7 +167,7 @@ public:
             m_slots.resize(kSlots);
         size_t i = h & (kSlots - 1);
         while (m_slots[i].used) {
-            if (m_slots[i].hash == h && m_slots[i].key == s)
+            if (m_slots[i].hash == h && same(m_slots[i].key, s))
                 return m_slots[i].value;
             i = (i + 1) & (kSlots - 1);
         }
@@ -193,6 +193,17 @@ private:
         std::string key;
         QString value;
     };
+
+    // Short keys: a plain loop beats a call to memcmp.
+    static bool same(const std::string &key, std::string_view s)
+    {
+        if (key.size() != s.size())
+            return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (key[i] != s[i])
+                return false;
+        return true;
+    }
 
     QString make(std::string_view s) const
     {
@@ -278,7 +289,8 @@ FieldDefs readFields(JsonReader &in, const ReadContext &ctx)
 
 [[noreturn]] void badCell(const FieldDef &def, const char *what)
 {
-    fail(QStringLiteral("Pacote malformado: %1 deve ser %2").arg(def.name, QString::fromUtf8(what)));
+    fail(
+        QStringLiteral("Pacote malformado: %1 deve ser %2").arg(def.name, QString::fromUtf8(what)));
 }
 
 void readCell(JsonReader &in, Column &col, const FieldDef &def, size_t row, TextCache &cache,
@@ -302,14 +314,16 @@ void readCell(JsonReader &in, Column &col, const FieldDef &def, size_t row, Text
         return;
     }
     case FieldType::Integer: {
-        const JsonNumber n = t == Type::Number ? in.readNumber() : JsonNumber{JsonNumber::Kind::Real};
+        const JsonNumber n =
+            t == Type::Number ? in.readNumber() : JsonNumber{JsonNumber::Kind::Real};
         if (!n.isInt())
             badCell(def, "inteiro de 32 bits");
         col.ints[row] = n.toInt64();
         break;
     }
     case FieldType::Currency: {
-        const JsonNumber n = t == Type::Number ? in.readNumber() : JsonNumber{JsonNumber::Kind::Real};
+        const JsonNumber n =
+            t == Type::Number ? in.readNumber() : JsonNumber{JsonNumber::Kind::Real};
         if (!n.isInt64())
             badCell(def, "inteiro");
         col.ints[row] = n.toInt64();
@@ -352,35 +366,39 @@ DataPacket readRows(JsonReader &in, const FieldDefs &defs, const ReadContext &ct
     if (in.peek() != Type::Array)
         fail(QStringLiteral("Pacote malformado: \"fields\" e \"rows\" devem ser listas"));
     const int cols = int(defs.size());
-    // Every row is counted and checked against the fields before any column is sized: the
-    // cells then number no more than the values that arrived, whatever the packet declares.
-    qint64 badRow = 0;
-    const qint64 counted = in.countRows(cols, badRow);
-    if (badRow > 0)
-        shortRow(badRow, cols);
-    if (counted > INT_MAX)
-        fail(QStringLiteral("Pacote malformado: linhas demais"));
-    // Not counted: the text is malformed somewhere in the rows, and reading them says where;
-    // rows are then sized as they come.
-    const int rows = int(qMax<qint64>(counted, 0));
-    ctx.charge(qint64(rows) * qMax(cols, 1) * kCellBytes);
+    const qint64 cellBytes = qMax(cols, 1) * kCellBytes;
+    // The columns are sized as rows arrive, each row checked against the fields first: the
+    // cells number no more than the values that came, whatever the packet declares. After
+    // the first rows, the rest is sized at once from their length in bytes, never beyond
+    // what the text left could hold (a value and a comma per cell at the least).
+    const size_t rowsStart = in.offset();
+    const qint64 leastRowBytes = 2 * qint64(cols) + 1;
     DataPacket p(defs);
-    p.resize(rows);
     std::vector<Column *> columns;
     std::vector<TextCache> caches;
     for (int c = 0; c < cols; ++c) {
         columns.push_back(&p.column(c));
         caches.emplace_back(defs[c].type == FieldType::Memo ? 0 : defs[c].size);
     }
+    auto grow = [&](int r) {
+        const double left = double(in.bytesLeft());
+        double target = 64;
+        if (r >= 64) // the rows so far tell the rest, with a little to spare
+            target = r + 1.02 * left * r / double(in.offset() - rowsStart) + 16;
+        target = qMin(target, r + left / double(leastRowBytes) + 1);
+        if (target > INT_MAX)
+            fail(QStringLiteral("Pacote malformado: linhas demais"));
+        const int rows = qMax(r + 1, int(target));
+        ctx.charge((rows - p.rowCount()) * cellBytes);
+        p.resize(rows);
+    };
     in.beginArray();
     int r = 0;
     while (in.nextElement()) {
         if (in.peek() != Type::Array)
             shortRow(r + 1, cols);
-        if (r >= p.rowCount()) {
-            ctx.charge(qMax(cols, 1) * kCellBytes);
-            p.resize(r + 1);
-        }
+        if (r >= p.rowCount())
+            grow(r);
         in.beginArray();
         for (int c = 0; c < cols; ++c) {
             if (!in.nextElement())
@@ -391,8 +409,12 @@ DataPacket readRows(JsonReader &in, const FieldDefs &defs, const ReadContext &ct
             shortRow(r + 1, cols);
         ++r;
     }
-    if (r < p.rowCount())
+    if (r < p.rowCount()) {
+        const bool spare = r < p.rowCount() - p.rowCount() / 16;
         p.resize(r);
+        if (spare) // sized far beyond the rows that came
+            p.squeeze();
+    }
     return p;
 }
 
@@ -790,8 +812,7 @@ Response decodeResponse(QByteArrayView json, MemoryAllowance *allowance)
             error.readLater(in, [&] { r.error = textMember(in, "error", ctx); });
             return r;
         }
-        handle.readLater(in,
-                         [&] { r.handle = readHandle(in, "Resposta malformada: \"handle\""); });
+        handle.readLater(in, [&] { r.handle = readHandle(in, "Resposta malformada: \"handle\""); });
         params.readLater(in, [&] {
             if (in.peek() != Type::Array)
                 fail(QStringLiteral("Resposta malformada: \"params\""));

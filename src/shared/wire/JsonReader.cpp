@@ -3,7 +3,6 @@
 #include "Messages.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -18,15 +17,9 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
 // Powers of ten that a double holds exactly.
-constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 void appendUtf8(std::string &out, uint32_t cp)
 {
@@ -78,7 +71,6 @@ void JsonReader::syntaxError(const char *what) const
                         .arg(offset())
                         .arg(QString::fromUtf8(what)));
 }
-
 
 void JsonReader::enter()
 {
@@ -134,7 +126,6 @@ bool JsonReader::nextMember(std::string_view &key)
     ++m_p;
     return true;
 }
-
 
 void JsonReader::expectLiteral(const char *word, int n)
 {
@@ -215,9 +206,6 @@ std::string_view JsonReader::readStringFrom(const char *start)
     m_p = m_end;
     syntaxError("texto sem fim");
 }
-
-
-
 
 std::string_view JsonReader::readStringSlow(const char *start)
 {
@@ -348,39 +336,35 @@ JsonNumber JsonReader::readNumberFull()
     const char *start = m_p;
     const char *q = m_p;
     const bool negative = *q == '-';
-    if (negative)
-        ++q;
-    if (q >= m_end || !isDigit(*q)) {
+    q += negative;
+    auto invalid = [&] {
         m_p = q;
         syntaxError("número inválido");
-    }
+    };
+    if (q >= m_end || !isDigit(*q))
+        invalid();
+    // The digits go into `mantissa`; past 19 of them it no longer holds them all, and the
+    // number is read by the exact reader below.
     uint64_t mantissa = 0;
-    int digits = 0; // significant digits gathered in `mantissa`
+    const char *intStart = q;
     if (*q == '0') {
         ++q;
     } else {
-        while (q < m_end && isDigit(*q)) {
-            mantissa = mantissa * 10 + uint64_t(*q - '0');
-            ++digits;
-            ++q;
-        }
+        while (q < m_end && isDigit(*q))
+            mantissa = mantissa * 10 + uint64_t(*q++ - '0');
     }
+    int digits = int(q - intStart);
     int fraction = 0;
     bool real = false;
     if (q < m_end && *q == '.') {
         real = true;
-        ++q;
-        if (q >= m_end || !isDigit(*q)) {
-            m_p = q;
-            syntaxError("número inválido");
-        }
-        while (q < m_end && isDigit(*q)) {
-            if (mantissa != 0 || *q != '0')
-                ++digits;
-            mantissa = mantissa * 10 + uint64_t(*q - '0');
-            ++fraction;
-            ++q;
-        }
+        const char *fracStart = ++q;
+        while (q < m_end && isDigit(*q))
+            mantissa = mantissa * 10 + uint64_t(*q++ - '0');
+        fraction = int(q - fracStart);
+        if (fraction == 0)
+            invalid();
+        digits += fraction;
     }
     int exponent = 0;
     if (q < m_end && (*q == 'e' || *q == 'E')) {
@@ -389,10 +373,8 @@ JsonNumber JsonReader::readNumberFull()
         bool negExp = false;
         if (q < m_end && (*q == '+' || *q == '-'))
             negExp = *q++ == '-';
-        if (q >= m_end || !isDigit(*q)) {
-            m_p = q;
-            syntaxError("número inválido");
-        }
+        if (q >= m_end || !isDigit(*q))
+            invalid();
         while (q < m_end && isDigit(*q)) {
             if (exponent < 100000)
                 exponent = exponent * 10 + (*q - '0');
@@ -405,7 +387,6 @@ JsonNumber JsonReader::readNumberFull()
     JsonNumber n;
     if (!real && digits <= 18) { // exact in 64 bits
         if (negative) {
-            n.kind = JsonNumber::Kind::Signed;
             n.i = -int64_t(mantissa);
             n.d = double(n.i);
         } else {
@@ -505,86 +486,6 @@ void JsonReader::finish()
     skipBlanks();
     if (m_p != m_end)
         syntaxError("texto após o fim do documento");
-}
-
-qint64 JsonReader::countRows(int width, qint64 &badRow) const
-{
-    // What the scan stops at; everything else is stepped over a byte at a time.
-    enum : uint8_t { kPlain, kQuote, kOpen, kClose, kComma };
-    static const auto kClass = [] {
-        std::array<uint8_t, 256> t{};
-        t[uint8_t('"')] = kQuote;
-        t[uint8_t('[')] = t[uint8_t('{')] = kOpen;
-        t[uint8_t(']')] = t[uint8_t('}')] = kClose;
-        t[uint8_t(',')] = kComma;
-        return t;
-    }();
-    const char *p = m_p;
-    const char *end = m_end;
-    auto blanks = [&] {
-        while (p < end && isBlank(*p))
-            ++p;
-    };
-    blanks();
-    if (p >= end || *p != '[')
-        return -1;
-    ++p;
-    qint64 rows = 0;
-    for (;;) {
-        blanks();
-        if (p >= end)
-            return -1;
-        if (*p == ']')
-            return rows;
-        if (rows > 0) {
-            if (*p != ',')
-                return -1;
-            ++p;
-            blanks();
-            if (p >= end)
-                return -1;
-        }
-        if (*p != '[') {
-            badRow = rows + 1;
-            return 0;
-        }
-        ++p;
-        blanks();
-        if (p >= end)
-            return -1;
-        int values = *p == ']' ? 0 : 1; // an empty row, or one value and one per comma
-        int depth = 1;
-        while (depth > 0) {
-            while (p < end && kClass[uint8_t(*p)] == kPlain)
-                ++p;
-            if (p >= end)
-                return -1;
-            switch (kClass[uint8_t(*p++)]) {
-            case kQuote:
-                while (p < end && *p != '"')
-                    p += *p == '\\' ? 2 : 1;
-                if (p >= end)
-                    return -1;
-                ++p;
-                break;
-            case kOpen:
-                if (++depth > kMaxJsonDepth)
-                    return -1;
-                break;
-            case kClose:
-                --depth;
-                break;
-            case kComma:
-                values += depth == 1;
-                break;
-            }
-        }
-        if (values != width) {
-            badRow = rows + 1;
-            return 0;
-        }
-        ++rows;
-    }
 }
 
 } // namespace tavo

@@ -59,6 +59,7 @@ public:
         return peekSlow();
     }
     size_t offset() const { return size_t(m_p - m_begin); }
+    size_t bytesLeft() const { return size_t(m_end - m_p); }
 
     void beginObject(); // '{'
     // The next member's key (unescaped; valid until the next read), or false at '}'.
@@ -137,13 +138,6 @@ public:
         m_p = here.p;
         m_depth = here.depth;
     }
-
-    // Counts the elements of the array that starts here, each of which must be an array of
-    // `width` elements; the reader does not move. Looks only at the structure (strings are
-    // stepped over, nothing else is checked): 0 and `badRow` = the 1-based row that is not an
-    // array of `width`; -1 when the structure is not plain enough to tell, and the full read
-    // will say what is wrong.
-    qint64 countRows(int width, qint64 &badRow) const;
 
     [[noreturn]] void syntaxError(const char *what) const;
 
