@@ -390,6 +390,7 @@ DataPacket readRows(JsonReader &in, const FieldDefs &defs, const ReadContext &ct
             fail(QStringLiteral("Pacote malformado: linhas demais"));
         const int rows = qMax(r + 1, int(target));
         ctx.charge((rows - p.rowCount()) * cellBytes);
+        p.reserve(rows); // exactly: a resize alone may double what the columns hold
         p.resize(rows);
     };
     in.beginArray();
