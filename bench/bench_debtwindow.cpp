@@ -1,11 +1,17 @@
 // The debt window's bulk work on large lists: loading a received debt list and the marking
-// operations, against a bare edit loop over the same dataset.
+// operations, against a bare edit loop over the same dataset; the answer's bytes decoded and
+// loaded, against simdjson's DOM parse of the same bytes; the heap the loaded list holds.
 #include "debtwindow/DebtList.h"
 #include "debtwindow/MarkingRules.h"
 #include "debtwindow/UConsDivTAVO.h"
+#include "shared/wire/Messages.h"
+
+#include "HeapCounter.h"
+#include "RatioReporter.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <memory>
 
@@ -49,6 +55,14 @@ DataPacket syntheticDebtList(int rows)
     return packet;
 }
 
+// The answer frame's payload that carries the list, as the client receives it.
+QByteArray debtListAnswer(int rows)
+{
+    Response answer;
+    answer.values = {WireValue{ValueKind::DataSet, QVariant::fromValue(syntheticDebtList(rows))}};
+    return encodeResponse(answer);
+}
+
 // A window (never shown) holding a loaded list of `rows` installments.
 std::unique_ptr<TFConsDivTavo> loadedWindow(int rows)
 {
@@ -65,6 +79,61 @@ void BM_DebtLoad(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(window.showDebtList(packet));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The yardstick: simdjson's DOM parse of the same bytes, its parser reused.
+void BM_SimdjsonDom(benchmark::State &state)
+{
+    const QByteArray json = debtListAnswer(int(state.range(0)));
+    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        if (parser.parse(padded).get(doc) != simdjson::SUCCESS)
+            state.SkipWithError("simdjson refused the answer");
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+
+// The answer's bytes decoded and loaded into the window: marks, due states, years, totals.
+void BM_DecodeAndLoad(benchmark::State &state)
+{
+    const QByteArray json = debtListAnswer(int(state.range(0)));
+    TFConsDivTavo window;
+    for (auto _ : state) {
+        const Response answer = decodeResponse(json);
+        benchmark::DoNotOptimize(window.showDebtList(answer.values.at(0).data.value<DataPacket>()));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+
+// The heap a loaded list holds and the peaks of decoding and loading it, the answer's own
+// bytes counted in.
+void reportMemory(int rows)
+{
+    const QByteArray json = debtListAnswer(rows);
+    auto window = std::make_unique<TFConsDivTavo>();
+    const double MiB = 1024.0 * 1024.0;
+    const size_t base = heap::current();
+    size_t decodePeak = 0, loadPeak = 0;
+    {
+        heap::resetPeak();
+        Response answer = decodeResponse(json);
+        decodePeak = heap::peak() - base;
+        window->showDebtList(answer.values.at(0).data.value<DataPacket>());
+        loadPeak = heap::peak() - base;
+    }
+    const size_t held = heap::current() - base;
+    const double frame = double(json.size());
+    printf("memory, %d rows (answer of %.1f MB):\n", rows, frame / 1e6);
+    printf("  loaded list:                %7.1f MiB  (target <= 48 MiB: %s)\n", double(held) / MiB,
+           double(held) <= 48 * MiB ? "met" : "NOT met");
+    const double limit = frame + 1.5 * double(held);
+    printf("  peak while decoding:        %7.1f MB   (answer + 1.5x list = %.1f MB: %s)\n",
+           (frame + double(decodePeak)) / 1e6, limit / 1e6,
+           frame + double(decodePeak) <= limit ? "met" : "NOT met");
+    printf("  peak while decoding+loading:%7.1f MB\n", (frame + double(loadPeak)) / 1e6);
 }
 
 void BM_MarcarTodos(benchmark::State &state)
@@ -123,6 +192,8 @@ void BM_BaselineSetField(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_DebtLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonDom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarcarTodos)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Desmarcar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarcaAno)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -136,7 +207,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    reportMemory(100000);
+    RatioReporter reporter({
+        {"decode+load 100,000 rows / simdjson DOM", "BM_DecodeAndLoad/100000",
+         "BM_SimdjsonDom/100000", 3.0},
+        {"decode+load 10,000 rows / simdjson DOM", "BM_DecodeAndLoad/10000", "BM_SimdjsonDom/10000",
+         3.0},
+        {"decode+load 100,000 rows / 10,000 rows (linear: 10)", "BM_DecodeAndLoad/100000",
+         "BM_DecodeAndLoad/10000"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,7 +3,10 @@
 #include "shared/dataset/ClientDataSet.h"
 #include "shared/wire/Messages.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 using namespace tavo;
 
@@ -110,8 +113,63 @@ void BM_DecodeDebtPacketIntoDataSet(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
 }
 
+// The answer frame's payload that carries the list, as the client receives it.
+QByteArray debtListAnswer(int rows)
+{
+    Response answer;
+    answer.values = {WireValue{ValueKind::DataSet, QVariant::fromValue(debtPacket(rows))}};
+    return encodeResponse(answer);
+}
+
+// The yardstick: simdjson's DOM parse of the same bytes, its parser reused as it would be.
+void BM_SimdjsonDom(benchmark::State &state)
+{
+    const QByteArray json = debtListAnswer(int(state.range(0)));
+    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        if (parser.parse(padded).get(doc) != simdjson::SUCCESS)
+            state.SkipWithError("simdjson refused the answer");
+        benchmark::DoNotOptimize(doc);
+    }
+    state.counters["packet_MB"] = double(json.size()) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+
+// The answer's bytes into the packet, as the client's connection decodes them.
+void BM_DecodeDebtListAnswer(benchmark::State &state)
+{
+    const QByteArray json = debtListAnswer(int(state.range(0)));
+    for (auto _ : state) {
+        const Response r = decodeResponse(json);
+        benchmark::DoNotOptimize(r.values.constData());
+    }
+    state.counters["packet_MB"] = double(json.size()) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_EncodeDebtPacket)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeDebtPacketIntoDataSet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_SimdjsonDom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeDebtListAnswer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter({
+        {"decode 100,000 rows / simdjson DOM", "BM_DecodeDebtListAnswer/100000",
+         "BM_SimdjsonDom/100000", 2.0},
+        {"decode 10,000 rows / simdjson DOM", "BM_DecodeDebtListAnswer/10000",
+         "BM_SimdjsonDom/10000", 2.0},
+        {"decode 100,000 rows / decode 10,000 rows (linear: 10)", "BM_DecodeDebtListAnswer/100000",
+         "BM_DecodeDebtListAnswer/10000"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

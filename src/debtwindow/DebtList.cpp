@@ -1,6 +1,7 @@
 #include "DebtList.h"
 
 #include "shared/common/Exceptions.h"
+#include "shared/common/FormatSettings.h"
 
 #include <QScopeGuard>
 
@@ -50,54 +51,95 @@ void declareDebtListFields(ClientDataSet &list)
     list.setDisplayFormat(DebtField::VRJUROS, QStringLiteral("0.000"));
 }
 
+namespace {
+
+// The column of a declared debt list field, of the kind it was declared with.
+int declaredColumn(ClientDataSet &list, const QString &name, bool (*isKind)(FieldType))
+{
+    const Field field = list.fieldByName(name);
+    if (!isKind(field.dataType()))
+        throw EDatabaseError(
+            QStringLiteral("%1: Field '%2' is not of its declared kind")
+                .arg(list.name.isEmpty() ? QStringLiteral("ClientDataSet") : list.name, name));
+    return field.index();
+}
+
+bool isDate(FieldType type)
+{
+    return type == FieldType::Date;
+}
+
+bool isFloat(FieldType type)
+{
+    return type == FieldType::Float;
+}
+
+} // namespace
+
 DebtListSummary prepareDebtList(ClientDataSet &list, const QDateTime &now)
 {
     DebtListSummary summary;
     summary.parcelas = list.recordCount();
-
-    Field marca = list.fieldByName(DebtField::MARCA);
-    Field venc = list.fieldByName(DebtField::VENC);
-    Field exercicio = list.fieldByName(DebtField::EXERCICIO);
-    Field vencimento = list.fieldByName(DebtField::VENCIMENTO);
-    Field vrTotal = list.fieldByName(DebtField::VRTOTAL);
-    const QString N = QStringLiteral("N");
-    const QString V = QStringLiteral("V");
-    const QString A = QStringLiteral("A");
+    const int marca = declaredColumn(list, DebtField::MARCA, isTextType);
+    const int venc = declaredColumn(list, DebtField::VENC, isTextType);
+    const int exercicio = declaredColumn(list, DebtField::EXERCICIO, isTextType);
+    const int vencimento = declaredColumn(list, DebtField::VENCIMENTO, isDate);
+    const int vrTotal = declaredColumn(list, DebtField::VRTOTAL, isFloat);
 
     list.disableControls();
     const auto refreshOnce = qScopeGuard([&list] { list.enableControls(); });
+    list.first(); // posts a pending edit
 
-    // Everything is read first, so that a row that cannot be read changes no row at all.
-    std::vector<bool> overdue;
-    overdue.reserve(size_t(summary.parcelas));
-    list.first();
+    // Straight over the columns, in the list's order. Everything is read first, so that a row
+    // that cannot be read changes no row at all.
+    const DataPacket &table = list.table();
+    const Column &years = table.column(exercicio);
+    const Column &dueDays = table.column(vencimento);
+    const Column &totals = table.column(vrTotal);
+    // A due date is midnight at the start of the due day: due today is already overdue.
+    const qint64 today = serialEpoch().daysTo(now.date());
+    const bool todayIsLate = now > QDateTime(now.date(), QTime(0, 0));
+    std::vector<bool> late(size_t(summary.parcelas)); // by physical row
+    const QString *yearText = nullptr;                // the last year read: the years come in runs
+    int year = 0;
     int previousYear = 0;
-    while (!list.eof()) {
-        int year = 0;
-        try {
-            year = exercicio.asInteger();
-        } catch (const EConvertError &e) {
-            throw convertErrorAt(list.recNo(), DebtField::EXERCICIO, e.message());
+    for (int i = 0; i < summary.parcelas; ++i) {
+        const size_t row = size_t(list.physicalRowOf(i));
+        const QString &text = years.text[row];
+        if (!yearText || text.isNull() != yearText->isNull() || text != *yearText) {
+            try {
+                // No year reads as 0, as an empty field does.
+                year = text.isNull() ? 0 : convertForField(text, FieldType::Integer, 0).toInt();
+            } catch (const EConvertError &e) {
+                throw convertErrorAt(i + 1, DebtField::EXERCICIO, e.message());
+            }
+            yearText = &text;
         }
         if (year != previousYear)
-            summary.years.append(trimBlanks(exercicio.asString()));
+            summary.years.append(trimBlanks(text));
         previousYear = year;
-        summary.totalGeral += vrTotal.asFloat();
-        // A due date is midnight at the start of the due day: due today is already overdue.
-        const bool late = vencimento.isNull() || now > QDateTime(vencimento.asDate(), QTime(0, 0));
-        overdue.push_back(late);
-        ++(late ? summary.vencidas : summary.aVencer);
-        list.next();
+        if (!totals.isNull(row))
+            summary.totalGeral += totals.reals[row];
+        const qint64 due = dueDays.ints[row];
+        const bool overdue = dueDays.isNull(row) || due < today || (due == today && todayIsLate);
+        late[row] = overdue;
+        ++(overdue ? summary.vencidas : summary.aVencer);
     }
 
-    list.first();
-    for (const bool late : overdue) {
-        list.edit();
-        marca.setAsString(N);
-        venc.setAsString(late ? V : A);
-        list.post();
-        list.next();
-    }
+    // Every mark "N", every due state "V" or "A": whole columns, one refresh of the views.
+    const QString N = QStringLiteral("N");
+    const QString V = QStringLiteral("V");
+    const QString A = QStringLiteral("A");
+    Column marks;
+    marks.type = table.column(marca).type;
+    marks.text.assign(late.size(), N);
+    Column states;
+    states.type = table.column(venc).type;
+    states.text.reserve(late.size());
+    for (const bool overdue : late)
+        states.text.push_back(overdue ? V : A);
+    list.replaceColumn(marca, std::move(marks));
+    list.replaceColumn(venc, std::move(states));
     list.first();
     return summary;
 }

@@ -180,6 +180,25 @@ private slots:
         QCOMPARE(before.value(0, 0).toString(), QStringLiteral("S"));
         QCOMPARE(ds.data().value(0, 0).toString(), QStringLiteral("N"));
     }
+
+    void loadedColumnsAreSharedUntilWritten()
+    {
+        // A packet of the declared kinds is loaded without copying its columns; a write
+        // copies the one column written, and the packet keeps its values.
+        const DataPacket packet = debts();
+        ClientDataSet ds;
+        for (const FieldDef &f : packet.fields())
+            ds.addFieldDef(f.name, f.type, f.size, f.required);
+        ds.setData(packet);
+        QCOMPARE(ds.table().column(2).ints.data(), packet.column(2).ints.data());
+        ds.edit();
+        ds.fieldByName(u"MARCA").setAsString(QStringLiteral("N"));
+        ds.post();
+        QCOMPARE(packet.value(0, 0).toString(), QStringLiteral("S"));
+        QCOMPARE(ds.table().value(0, 0).toString(), QStringLiteral("N"));
+        QVERIFY(ds.table().column(0).text.data() != packet.column(0).text.data());
+        QCOMPARE(ds.table().column(2).ints.data(), packet.column(2).ints.data());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSet)

@@ -223,6 +223,97 @@ private slots:
         QCOMPARE(r.values.at(0).data.toDouble(), value);
     }
 
+    void membersAreReadInAnyOrderAndTheFirstOfTwinsCounts()
+    {
+        const QByteArray packet = "{\"rows\":[[1,\"a\"],[null,\"b\"]],\"fields\":["
+                                  "{\"type\":\"integer\",\"name\":\"I\"},"
+                                  "{\"size\":1,\"name\":\"S\",\"type\":\"string\"}]}";
+        const DataPacket p = decodePacket(packet);
+        QCOMPARE(p.rowCount(), 2);
+        QCOMPARE(p.value(0, 0).toInt(), 1);
+        QVERIFY(p.isNull(1, 0));
+        QCOMPARE(p.value(1, 1).toString(), QStringLiteral("b"));
+
+        const Response r =
+            decodeResponse("{\"values\":[{\"v\":" + packet +
+                           ",\"k\":\"dataset\"},{\"v\":7,\"k\":\"integer\",\"k\":\"string\"}],"
+                           "\"ok\":true,\"ok\":false}");
+        QVERIFY(r.ok);
+        QCOMPARE(r.values.size(), 2);
+        QVERIFY(r.values[0].data.value<DataPacket>() == p);
+        QCOMPARE(r.values[1].kind, ValueKind::Integer);
+        QCOMPARE(r.values[1].data.toInt(), 7);
+    }
+
+    void theTextIsCheckedWhereverItIsWrong_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        const QByteArray prepare = "{\"op\":\"prepare\",\"text\":\"A.B\"";
+        QTest::newRow("bad UTF-8 in a member nobody reads") << prepare + ",\"x\":\"\xc3\x28\"}"
+                                                            << "JSON inválido";
+        QTest::newRow("lone surrogate") << prepare + ",\"x\":\"\\ud800\"}"
+                                        << "JSON inválido";
+        QTest::newRow("control character in a text") << prepare + ",\"x\":\"a\tb\"}"
+                                                     << "JSON inválido";
+        QTest::newRow("leading zero") << prepare + ",\"x\":01}"
+                                      << "JSON inválido";
+        QTest::newRow("trailing comma") << prepare + ",\"x\":[1,]}"
+                                        << "JSON inválido";
+        QTest::newRow("text after the document") << prepare + "} {}"
+                                                 << "JSON inválido";
+        QTest::newRow("wrong member before broken text")
+            << QByteArray("{\"op\":\"bogus\",\"x\":[1,}") << "JSON inválido";
+        QTest::newRow("well-formed but wrong")
+            << QByteArray("{\"op\":\"bogus\"}") << "Operação desconhecida";
+    }
+
+    void theTextIsCheckedWhereverItIsWrong()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        try {
+            decodeRequest(json);
+            QFAIL("accepted");
+        } catch (const WireError &e) {
+            QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+        }
+    }
+
+    void escapesAndUtf8AreDecoded()
+    {
+        const Request r = decodeRequest(
+            "{\"op\":\"prepare\",\"text\":\"\\u00e7\xc3\xa7\\ud83d\\ude00\\n\\\"\\/\"}");
+        QCOMPARE(r.text, QString::fromUtf8("çç\xf0\x9f\x98\x80\n\"/"));
+    }
+
+    void rowsOfUnevenLengthAreAllRead_data()
+    {
+        QTest::addColumn<int>("longFrom"); // rows before this one are short, the rest long
+        QTest::addColumn<int>("longTo");
+        QTest::newRow("short rows first") << 200 << 1000;
+        QTest::newRow("long rows first") << 0 << 200;
+    }
+
+    void rowsOfUnevenLengthAreAllRead()
+    {
+        // The columns are sized from the first rows' length: wrong guesses either way.
+        QFETCH(int, longFrom);
+        QFETCH(int, longTo);
+        DataPacket p(FieldDefs{{QStringLiteral("M"), FieldType::Memo},
+                               {QStringLiteral("I"), FieldType::Integer}});
+        p.resize(1000);
+        for (int r = 0; r < 1000; ++r) {
+            const bool isLong = r >= longFrom && r < longTo;
+            p.setValue(r, 0, QString(isLong ? 300 : 1, QLatin1Char('a' + r % 26)));
+            p.setValue(r, 1, r);
+        }
+        const DataPacket back = decodePacket(encodePacket(p));
+        QCOMPARE(back.rowCount(), 1000);
+        QVERIFY(back == p);
+        QCOMPARE(back.column(1).ints.capacity() < 1100, true);
+    }
+
     void nonFiniteNumbersAreNotSent()
     {
         DataPacket p(FieldDefs{{QStringLiteral("R"), FieldType::Float}});

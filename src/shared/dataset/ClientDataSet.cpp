@@ -197,15 +197,23 @@ void ClientDataSet::openOn(const DataPacket &packet)
                         .arg(name.isEmpty() ? QStringLiteral("ClientDataSet") : name, def.name));
             source.push_back(col);
         }
-        DataPacket table(m_fieldDefs);
-        table.resize(packet.rowCount());
-        for (int c = 0; c < m_fieldDefs.size(); ++c) {
+        const auto sameStorage = [&](int c) {
             const FieldDef &from = packet.fields()[source[size_t(c)]];
             const FieldDef &to = m_fieldDefs[c];
-            const bool sameStorage = from.type == to.type && (to.size == 0 || from.size == to.size);
-            if (sameStorage) {
-                table.column(c) = packet.column(source[size_t(c)]);
-                table.column(c).type = to.type;
+            return from.type == to.type && (to.size == 0 || from.size == to.size);
+        };
+        bool allSame = true;
+        for (int c = 0; c < m_fieldDefs.size(); ++c)
+            allSame = allSame && sameStorage(c);
+        // The usual case, a packet of the declared kinds: its columns are taken as they are.
+        DataPacket table =
+            allSame ? packet.selectColumns(m_fieldDefs, source) : DataPacket(m_fieldDefs);
+        if (!allSame)
+            table.resize(packet.rowCount());
+        for (int c = 0; c < m_fieldDefs.size() && !allSame; ++c) {
+            const FieldDef &to = m_fieldDefs[c];
+            if (sameStorage(c)) {
+                table.shareColumn(c, packet, source[size_t(c)]);
             } else {
                 for (int r = 0; r < packet.rowCount(); ++r) {
                     try {
@@ -474,6 +482,19 @@ void ClientDataSet::setCurrentValue(int col, const QVariant &value)
             return;
         }
     m_pending.emplace_back(col, std::move(converted));
+}
+
+void ClientDataSet::replaceColumn(int col, Column &&values)
+{
+    checkBrowseMove();
+    if (values.type != m_table.fields()[col].type ||
+        std::max({values.text.size(), values.ints.size(), values.reals.size(),
+                  values.blobs.size()}) != size_t(m_table.rowCount()))
+        throw EDatabaseError(QStringLiteral("%1: Column does not fit field '%2'")
+                                 .arg(name.isEmpty() ? QStringLiteral("ClientDataSet") : name,
+                                      m_table.fields()[col].name));
+    m_table.setColumn(col, std::move(values));
+    notifyReset();
 }
 
 QVariant ClientDataSet::valueAt(int recIndex, int col) const

@@ -129,6 +129,13 @@ public:
     void addObserver(DataSetObserver *observer);
     void removeObserver(DataSetObserver *observer);
 
+    // Bulk work on whole columns, past the cursor: row `recIndex` (0-based, current order) is
+    // row physicalRowOf(recIndex) of table(). replaceColumn() swaps in a whole column (its
+    // field's kind, one value per row of table()) after posting a pending edit, and tells the
+    // views of one reset.
+    int physicalRowOf(int recIndex) const { return physicalRow(recIndex); }
+    void replaceColumn(int col, Column &&values);
+
     // Random access for views: row `recIndex` (0-based, current order).
     QVariant valueAt(int recIndex, int col) const;
     QString displayTextAt(int recIndex, int col) const;

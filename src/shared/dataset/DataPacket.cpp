@@ -265,6 +265,15 @@ void Column::reserve(size_t rows)
     nulls.reserve(rows);
 }
 
+void Column::squeeze()
+{
+    text.shrink_to_fit();
+    ints.shrink_to_fit();
+    reals.shrink_to_fit();
+    blobs.shrink_to_fit();
+    nulls.shrink_to_fit();
+}
+
 bool Column::isNull(size_t row) const
 {
     switch (storageOf(type)) {
@@ -277,11 +286,18 @@ bool Column::isNull(size_t row) const
     }
 }
 
+// A column is shared on its own: a copy of a packet that rewrites one column (the marks of a
+// loaded debt list) copies that column, not the whole table.
+struct SharedColumn : QSharedData
+{
+    Column column;
+};
+
 struct DataPacket::Data : QSharedData
 {
     FieldDefs fields;
     QHash<QString, int> index; // upper-case name -> column
-    std::vector<Column> columns;
+    std::vector<QSharedDataPointer<SharedColumn>> columns;
     int rows = 0;
 };
 
@@ -295,9 +311,10 @@ DataPacket::~DataPacket() = default;
 DataPacket::DataPacket(const FieldDefs &fields) : d(new Data)
 {
     d->fields = fields;
-    d->columns.resize(fields.size());
+    d->columns.reserve(size_t(fields.size()));
     for (int c = 0; c < fields.size(); ++c) {
-        d->columns[c].type = fields[c].type;
+        d->columns.emplace_back(new SharedColumn);
+        d->columns.back()->column.type = fields[c].type;
         d->index.insert(fields[c].name.toUpper(), c);
     }
 }
@@ -328,14 +345,14 @@ int DataPacket::rowCount() const
 void DataPacket::reserve(int rows)
 {
     for (auto &c : d->columns)
-        c.reserve(size_t(rows));
+        c->column.reserve(size_t(rows));
 }
 
 int DataPacket::appendRow()
 {
     const int row = d->rows++;
     for (auto &c : d->columns)
-        c.resize(size_t(d->rows));
+        c->column.resize(size_t(d->rows));
     return row;
 }
 
@@ -343,12 +360,19 @@ void DataPacket::resize(int rows)
 {
     d->rows = rows;
     for (auto &c : d->columns)
-        c.resize(size_t(rows));
+        c->column.resize(size_t(rows));
+}
+
+void DataPacket::squeeze()
+{
+    for (auto &c : d->columns)
+        c->column.squeeze();
 }
 
 void DataPacket::removeRow(int row)
 {
-    for (auto &c : d->columns) {
+    for (auto &shared : d->columns) {
+        Column &c = shared->column;
         if (!c.text.empty())
             c.text.erase(c.text.begin() + row);
         if (!c.ints.empty())
@@ -365,12 +389,12 @@ void DataPacket::removeRow(int row)
 
 bool DataPacket::isNull(int row, int col) const
 {
-    return d->columns[col].isNull(size_t(row));
+    return column(col).isNull(size_t(row));
 }
 
 QVariant DataPacket::value(int row, int col) const
 {
-    const Column &c = d->columns[col];
+    const Column &c = column(col);
     const size_t r = size_t(row);
     if (c.isNull(r))
         return QVariant();
@@ -401,7 +425,7 @@ void DataPacket::setValue(int row, int col, const QVariant &value)
 {
     const FieldDef &def = d->fields[col];
     const QVariant v = convertForField(value, def.type, def.size);
-    Column &c = d->columns[col];
+    Column &c = column(col);
     const size_t r = size_t(row);
     const bool null = !v.isValid();
     switch (c.type) {
@@ -438,11 +462,39 @@ void DataPacket::setValue(int row, int col, const QVariant &value)
 
 const Column &DataPacket::column(int col) const
 {
-    return d->columns[col];
+    return d->columns[size_t(col)]->column;
 }
 Column &DataPacket::column(int col)
 {
-    return d->columns[col];
+    return d->columns[size_t(col)]->column;
+}
+
+void DataPacket::shareColumn(int col, const DataPacket &from, int fromCol)
+{
+    Q_ASSERT(from.rowCount() == rowCount() &&
+             from.column(fromCol).type == std::as_const(*this).column(col).type);
+    d->columns[size_t(col)] = from.d->columns[size_t(fromCol)];
+}
+
+DataPacket DataPacket::selectColumns(const FieldDefs &fields, const std::vector<int> &source) const
+{
+    DataPacket out;
+    out.d->fields = fields;
+    out.d->rows = d->rows;
+    for (int c = 0; c < fields.size(); ++c) {
+        Q_ASSERT(fields[c].type == column(source[size_t(c)]).type);
+        out.d->columns.push_back(d->columns[size_t(source[size_t(c)])]);
+        out.d->index.insert(fields[c].name.toUpper(), c);
+    }
+    return out;
+}
+
+void DataPacket::setColumn(int col, Column &&values)
+{
+    Q_ASSERT(values.type == std::as_const(*this).column(col).type);
+    auto *fresh = new SharedColumn;
+    fresh->column = std::move(values);
+    d->columns[size_t(col)].reset(fresh); // the old values are not copied to be overwritten
 }
 
 bool DataPacket::operator==(const DataPacket &other) const

@@ -28,11 +28,13 @@ struct Column
 
     void resize(size_t rows);
     void reserve(size_t rows);
+    void squeeze();
     bool isNull(size_t row) const;
 };
 
 // The whole content of a client dataset, field definitions and rows, as one value.
-// Stored by column so that 100,000-row debt lists stay compact; implicitly shared.
+// Stored by column so that 100,000-row debt lists stay compact; implicitly shared, and each
+// column shared on its own within.
 class DataPacket
 {
 public:
@@ -56,6 +58,7 @@ public:
     int appendRow();       // a row of nulls; returns its index
     void resize(int rows); // new rows are null
     void removeRow(int row);
+    void squeeze(); // gives back room reserved beyond the rows
 
     QVariant value(int row, int col) const; // null QVariant for a null value
     // Converts to the column's kind (text cut to a fixed or sized field's width);
@@ -65,7 +68,15 @@ public:
 
     // Direct column access for codecs and bulk work.
     const Column &column(int col) const;
-    Column &column(int col); // detaches
+    Column &column(int col); // detaches that column
+    // Makes column `col` the very column `fromCol` of `from` (same kind, same row count),
+    // shared until either side writes to it.
+    void shareColumn(int col, const DataPacket &from, int fromCol);
+    // A packet of `fields` whose column c is this packet's column source[c] (of the same
+    // kind), shared: no value is copied.
+    DataPacket selectColumns(const FieldDefs &fields, const std::vector<int> &source) const;
+    // Replaces column `col` with `values` (same kind, one value per row).
+    void setColumn(int col, Column &&values);
 
     bool operator==(const DataPacket &other) const;
 
