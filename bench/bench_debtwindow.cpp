@@ -8,10 +8,10 @@
 
 #include "HeapCounter.h"
 #include "RatioReporter.h"
+#include "SimdjsonDom.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
 #include <memory>
 
@@ -85,15 +85,7 @@ void BM_DebtLoad(benchmark::State &state)
 void BM_SimdjsonDom(benchmark::State &state)
 {
     const QByteArray json = debtListAnswer(int(state.range(0)));
-    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element doc;
-        if (parser.parse(padded).get(doc) != simdjson::SUCCESS)
-            state.SkipWithError("simdjson refused the answer");
-        benchmark::DoNotOptimize(doc);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+    parseWithSimdjsonDom(state, json);
 }
 
 // The answer's bytes decoded and loaded into the window: marks, due states, years, totals.

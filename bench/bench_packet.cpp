@@ -4,9 +4,9 @@
 #include "shared/wire/Messages.h"
 
 #include "RatioReporter.h"
+#include "SimdjsonDom.h"
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
 using namespace tavo;
 
@@ -125,16 +125,8 @@ QByteArray debtListAnswer(int rows)
 void BM_SimdjsonDom(benchmark::State &state)
 {
     const QByteArray json = debtListAnswer(int(state.range(0)));
-    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element doc;
-        if (parser.parse(padded).get(doc) != simdjson::SUCCESS)
-            state.SkipWithError("simdjson refused the answer");
-        benchmark::DoNotOptimize(doc);
-    }
+    parseWithSimdjsonDom(state, json);
     state.counters["packet_MB"] = double(json.size()) / 1e6;
-    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
 }
 
 // The answer's bytes into the packet, as the client's connection decodes them.

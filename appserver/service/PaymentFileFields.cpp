@@ -23,6 +23,16 @@ QList<QByteArray> fileLines(const QByteArray &file)
     return lines;
 }
 
+void checkRecordLengths(const QList<QByteArray> &lines, int length)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() != length)
+            refuseLine(i + 1, QStringLiteral("o registro tem %1 caracteres, não %2.")
+                                  .arg(lines[i].size())
+                                  .arg(length));
+    }
+}
+
 bool allDigits(QByteArrayView field)
 {
     if (field.isEmpty())

@@ -17,6 +17,9 @@ namespace tavo::server {
 // The file's lines without their ends (LF or CR LF); a last line end is optional.
 QList<QByteArray> fileLines(const QByteArray &file);
 
+// Refuses the file at the first record that is not `length` characters long.
+void checkRecordLengths(const QList<QByteArray> &lines, int length);
+
 bool allDigits(QByteArrayView field);
 
 // A field of a record by its 1-based positions, as the layouts number them.

@@ -65,12 +65,7 @@ PaymentBatch readFebrabanReturn(const QByteArray &file, const QString &fileName)
         refuseLine(qMax(1, int(lines.size())),
                    QStringLiteral("o arquivo precisa de um registro A e "
                                   "um registro Z."));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() != kRecord)
-            refuseLine(i + 1, QStringLiteral("o registro tem %1 caracteres, não %2.")
-                                  .arg(lines[i].size())
-                                  .arg(kRecord));
-    }
+    checkRecordLengths(lines, kRecord);
 
     PaymentBatch batch;
     batch.kind = QStringLiteral("FEBRABAN");
