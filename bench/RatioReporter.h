@@ -3,7 +3,8 @@
 // Prints, after the usual table, ratios between benchmarks of the same run: "decode against
 // simdjson's DOM parse of the same bytes" is only meaningful when both ran on the same machine
 // at the same moment. CPU time: the machine may be shared, and waiting for a core is no
-// part of either figure.
+// part of either figure. Of repeated runs the fastest counts: on a shared machine the
+// others' work only ever adds to a figure (cache and memory taken), never takes from it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,9 +29,17 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            // By function and arguments: "BM_Decode/100000", however often it was repeated.
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            const auto [it, fresh] = m_times.try_emplace(name, run.GetAdjustedCPUTime());
+            if (!fresh && run.GetAdjustedCPUTime() < it->second)
+                it->second = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -184,8 +184,8 @@ void BM_BaselineSetField(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_DebtLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SimdjsonDom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeAndLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonDom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DecodeAndLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MarcarTodos)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Desmarcar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarcaAno)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,7 @@ const char *const kOpenInstallments =
 // Writers into a row that appendRow() has just added (all null).
 void putText(Column &c, size_t row, const QString &value)
 {
-    c.text[row] = value;
+    c.setText(row, value);
 }
 
 void putReal(Column &c, size_t row, double value)

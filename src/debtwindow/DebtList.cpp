@@ -99,21 +99,28 @@ DebtListSummary prepareDebtList(ClientDataSet &list, const QDateTime &now)
     // A due date is midnight at the start of the due day: due today is already overdue.
     const qint64 today = serialEpoch().daysTo(now.date());
     const bool todayIsLate = now > QDateTime(now.date(), QTime(0, 0));
-    std::vector<bool> late(size_t(summary.parcelas)); // by physical row
-    const QString *yearText = nullptr;                // the last year read: the years come in runs
+    // Every due state "V" or "A", by physical row, written as the rows are read.
+    Column states;
+    states.type = table.column(venc).type;
+    const quint32 V = states.addText(QStringLiteral("V"));
+    const quint32 A = states.addText(QStringLiteral("A"));
+    states.codes.resize(size_t(summary.parcelas));
+    quint32 yearCode = 0; // the last year read, by its code: the years come in runs
+    bool haveYear = false;
     int year = 0;
     int previousYear = 0;
     for (int i = 0; i < summary.parcelas; ++i) {
         const size_t row = size_t(list.physicalRowOf(i));
-        const QString &text = years.text[row];
-        if (!yearText || text.isNull() != yearText->isNull() || text != *yearText) {
+        const QString &text = years.textAt(row);
+        if (!haveYear || years.codes[row] != yearCode) {
             try {
                 // No year reads as 0, as an empty field does.
                 year = text.isNull() ? 0 : convertForField(text, FieldType::Integer, 0).toInt();
             } catch (const EConvertError &e) {
                 throw convertErrorAt(i + 1, DebtField::EXERCICIO, e.message());
             }
-            yearText = &text;
+            yearCode = years.codes[row];
+            haveYear = true;
         }
         if (year != previousYear)
             summary.years.append(trimBlanks(text));
@@ -122,22 +129,15 @@ DebtListSummary prepareDebtList(ClientDataSet &list, const QDateTime &now)
             summary.totalGeral += totals.reals[row];
         const qint64 due = dueDays.ints[row];
         const bool overdue = dueDays.isNull(row) || due < today || (due == today && todayIsLate);
-        late[row] = overdue;
+        states.codes[row] = overdue ? V : A;
         ++(overdue ? summary.vencidas : summary.aVencer);
     }
 
-    // Every mark "N", every due state "V" or "A": whole columns, one refresh of the views.
-    const QString N = QStringLiteral("N");
-    const QString V = QStringLiteral("V");
-    const QString A = QStringLiteral("A");
+    // Every mark "N": whole columns, one refresh of the views.
     Column marks;
     marks.type = table.column(marca).type;
-    marks.text.assign(late.size(), N);
-    Column states;
-    states.type = table.column(venc).type;
-    states.text.reserve(late.size());
-    for (const bool overdue : late)
-        states.text.push_back(overdue ? V : A);
+    const quint32 N = marks.addText(QStringLiteral("N"));
+    marks.codes.assign(size_t(summary.parcelas), N);
     list.replaceColumn(marca, std::move(marks));
     list.replaceColumn(venc, std::move(states));
     list.first();

@@ -196,8 +196,30 @@ private slots:
         ds.post();
         QCOMPARE(packet.value(0, 0).toString(), QStringLiteral("S"));
         QCOMPARE(ds.table().value(0, 0).toString(), QStringLiteral("N"));
-        QVERIFY(ds.table().column(0).text.data() != packet.column(0).text.data());
+        QVERIFY(ds.table().column(0).codes.data() != packet.column(0).codes.data());
         QCOMPARE(ds.table().column(2).ints.data(), packet.column(2).ints.data());
+    }
+
+    void marksSetAgainAndAgainStayFewTexts()
+    {
+        // A clerk marks and unmarks the same rows all day: the column keeps "S" and "N" once
+        // each, whatever the number of clicks; null and empty stay apart.
+        DataPacket p(FieldDefs{{"MARCA", FieldType::String, 1}});
+        p.resize(3);
+        for (int i = 0; i < 1000; ++i)
+            for (int r = 0; r < 3; ++r)
+                p.setValue(r, 0, QString::fromLatin1((i + r) % 2 ? "S" : "N"));
+        QCOMPARE(p.column(0).pool.size(), size_t(2));
+        QCOMPARE(p.value(0, 0).toString(), QStringLiteral("S"));
+        QCOMPARE(p.value(1, 0).toString(), QStringLiteral("N"));
+        p.setValue(1, 0, QVariant());
+        p.setValue(2, 0, QStringLiteral(""));
+        QVERIFY(p.isNull(1, 0));
+        QVERIFY(!p.isNull(2, 0));
+        QCOMPARE(p.value(2, 0).toString(), QStringLiteral(""));
+        p.removeRow(1);
+        QCOMPARE(p.value(0, 0).toString(), QStringLiteral("S"));
+        QVERIFY(!p.isNull(1, 0));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cmath>
+
 using namespace tavo;
 
 namespace {
@@ -205,6 +207,25 @@ private slots:
         QTest::newRow("beyond a double") << QByteArray("1e400") << false << 0.0;
         QTest::newRow("integer beyond 64 bits")
             << QByteArray("123456789012345678901234567890") << true << 1.2345678901234568e29;
+        // Amounts as they come: short decimals, and the 16 or 17 digits of a double's
+        // shortest text, rounded right whichever way they are read.
+        QTest::newRow("cents") << QByteArray("1234.56") << true << 1234.56;
+        QTest::newRow("negative zero") << QByteArray("-0.0") << true << -0.0;
+        QTest::newRow("whole") << QByteArray("-42") << true << -42.0;
+        QTest::newRow("17 digits")
+            << QByteArray("109.80000000000001") << true << 109.80000000000001;
+        QTest::newRow("past 2^53 with a fraction")
+            << QByteArray("9007199254740993.5") << true << 9007199254740993.5;
+        QTest::newRow("19 digits")
+            << QByteArray("1234567890.123456789") << true << 1234567890.123456789;
+        QTest::newRow("23 digits")
+            << QByteArray("1.2345678901234567890123") << true << 1.2345678901234567890123;
+        QTest::newRow("exponent") << QByteArray("2.5E-3") << true << 2.5e-3;
+        QTest::newRow("halfway, rounds to even")
+            << QByteArray("9007199254740993") << true << 9007199254740992.0;
+        QTest::newRow("no fraction digits") << QByteArray("1.") << false << 0.0;
+        QTest::newRow("leading zero in a decimal") << QByteArray("01.5") << false << 0.0;
+        QTest::newRow("a sign alone") << QByteArray("-") << false << 0.0;
     }
 
     void numbersFromAPeerAreReadSafelyAndExactly()
@@ -221,6 +242,66 @@ private slots:
         }
         const Request r = decodeRequest(json);
         QCOMPARE(r.values.at(0).data.toDouble(), value);
+        QCOMPARE(std::signbit(r.values.at(0).data.toDouble()), std::signbit(value));
+
+        // The same number as an amount in a packet: far from the text's end, then at it.
+        const QByteArray packet = "{\"fields\":[{\"name\":\"V\",\"type\":\"float\"},"
+                                  "{\"name\":\"T\",\"type\":\"string\"}],\"rows\":[[" +
+                                  number + ",\"" + QByteArray(64, 'x') + "\"],[" + number +
+                                  ",null]]}";
+        const DataPacket p = decodePacket(packet);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(p.value(row, 0).toDouble(), value);
+            QCOMPARE(std::signbit(p.value(row, 0).toDouble()), std::signbit(value));
+        }
+    }
+
+    // Texts come in runs down a column and are held once; whatever their written form, each
+    // cell reads as its own text.
+    void textsInRunsReadAsTheirOwn()
+    {
+        const QList<QByteArray> written = {"\"N\"",
+                                           "\"N\"",
+                                           "\"\\u004E\"",
+                                           "\"S\"",
+                                           "null",
+                                           "\"\"",
+                                           "\"\"",
+                                           "\"a\\\\\"",
+                                           "\"a\\\\\"",
+                                           "\"a\\\"\"",
+                                           "\"\xc3\xa9\"",
+                                           "\"\xc3\xa9\"",
+                                           "\"" + QByteArray(80, 'L') + "\"",
+                                           "\"" + QByteArray(80, 'L') + "\"",
+                                           "\"N\""};
+        const QStringList expected = {QStringLiteral("N"),
+                                      QStringLiteral("N"),
+                                      QStringLiteral("N"),
+                                      QStringLiteral("S"),
+                                      QString(),
+                                      QStringLiteral(""),
+                                      QStringLiteral(""),
+                                      QStringLiteral("a\\"),
+                                      QStringLiteral("a\\"),
+                                      QStringLiteral("a\""),
+                                      QStringLiteral("é"),
+                                      QStringLiteral("é"),
+                                      QString(80, u'L'),
+                                      QString(80, u'L'),
+                                      QStringLiteral("N")};
+        QByteArray rows;
+        for (const QByteArray &w : written)
+            rows += (rows.isEmpty() ? "[" : ",[") + w + "]";
+        const DataPacket p = decodePacket("{\"fields\":[{\"name\":\"M\",\"type\":\"memo\"}],"
+                                          "\"rows\":[" +
+                                          rows + "]}");
+        QCOMPARE(p.rowCount(), int(expected.size()));
+        for (int r = 0; r < p.rowCount(); ++r) {
+            QCOMPARE(p.isNull(r, 0), expected[r].isNull());
+            QCOMPARE(p.value(r, 0).toString(), expected[r]);
+        }
+        QVERIFY(p.column(0).pool.size() < size_t(p.rowCount()));
     }
 
     void membersAreReadInAnyOrderAndTheFirstOfTwinsCounts()

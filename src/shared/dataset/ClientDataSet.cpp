@@ -44,7 +44,7 @@ QString Field::asString() const
 {
     // Straight from a text column: the bulk operations read a few of these per row.
     if (const Column *c = m_ds->storedColumn(m_index); c && isTextType(c->type)) {
-        const QString &s = c->text[size_t(m_ds->currentPhysicalRow())];
+        const QString &s = c->textAt(size_t(m_ds->currentPhysicalRow()));
         return s.isNull() ? QStringLiteral("") : s;
     }
     const QVariant v = value();
@@ -488,7 +488,7 @@ void ClientDataSet::replaceColumn(int col, Column &&values)
 {
     checkBrowseMove();
     if (values.type != m_table.fields()[col].type ||
-        std::max({values.text.size(), values.ints.size(), values.reals.size(),
+        std::max({values.codes.size(), values.ints.size(), values.reals.size(),
                   values.blobs.size()}) != size_t(m_table.rowCount()))
         throw EDatabaseError(QStringLiteral("%1: Column does not fit field '%2'")
                                  .arg(name.isEmpty() ? QStringLiteral("ClientDataSet") : name,
@@ -572,9 +572,11 @@ void ClientDataSet::applyIndex()
             if (na)
                 continue;
             int cmp = 0;
-            if (!col.text.empty())
-                cmp =
-                    QString::compare(col.text[size_t(a)], col.text[size_t(b)], Qt::CaseInsensitive);
+            if (!col.codes.empty())
+                cmp = col.codes[size_t(a)] == col.codes[size_t(b)]
+                          ? 0
+                          : QString::compare(col.textAt(size_t(a)), col.textAt(size_t(b)),
+                                             Qt::CaseInsensitive);
             else if (!col.ints.empty())
                 cmp = col.ints[size_t(a)] < col.ints[size_t(b)]
                           ? -1

@@ -3,6 +3,7 @@
 #include "shared/common/Exceptions.h"
 #include "shared/common/FormatSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -231,7 +232,7 @@ void Column::resize(size_t rows)
 {
     switch (storageOf(type)) {
     case Storage::Text:
-        text.resize(rows);
+        codes.resize(rows, 0);
         return;
     case Storage::Int:
         ints.resize(rows, 0);
@@ -250,7 +251,7 @@ void Column::reserve(size_t rows)
 {
     switch (storageOf(type)) {
     case Storage::Text:
-        text.reserve(rows);
+        codes.reserve(rows);
         return;
     case Storage::Int:
         ints.reserve(rows);
@@ -267,7 +268,8 @@ void Column::reserve(size_t rows)
 
 void Column::squeeze()
 {
-    text.shrink_to_fit();
+    codes.shrink_to_fit();
+    pool.shrink_to_fit();
     ints.shrink_to_fit();
     reals.shrink_to_fit();
     blobs.shrink_to_fit();
@@ -278,12 +280,39 @@ bool Column::isNull(size_t row) const
 {
     switch (storageOf(type)) {
     case Storage::Text:
-        return text[row].isNull();
+        return codes[row] == 0;
     case Storage::Blob:
         return blobs[row].isNull();
     default:
         return nulls[row] != 0;
     }
+}
+
+const QString &Column::nullText()
+{
+    static const QString null;
+    return null;
+}
+
+void Column::setText(size_t row, const QString &text)
+{
+    if (text.isNull()) {
+        codes[row] = 0;
+        return;
+    }
+    // The row's own text, then the first texts of the pool: a mark set again and again
+    // stays one of "S" and "N" instead of growing the pool.
+    const quint32 current = codes[row];
+    if (current && pool[current - 1] == text)
+        return;
+    const size_t look = std::min(pool.size(), size_t(16));
+    for (size_t i = 0; i < look; ++i) {
+        if (pool[i].size() == text.size() && pool[i] == text) {
+            codes[row] = quint32(i + 1);
+            return;
+        }
+    }
+    codes[row] = addText(text);
 }
 
 // A column is shared on its own: a copy of a packet that rewrites one column (the marks of a
@@ -373,8 +402,8 @@ void DataPacket::removeRow(int row)
 {
     for (auto &shared : d->columns) {
         Column &c = shared->column;
-        if (!c.text.empty())
-            c.text.erase(c.text.begin() + row);
+        if (!c.codes.empty())
+            c.codes.erase(c.codes.begin() + row);
         if (!c.ints.empty())
             c.ints.erase(c.ints.begin() + row);
         if (!c.reals.empty())
@@ -402,7 +431,7 @@ QVariant DataPacket::value(int row, int col) const
     case FieldType::String:
     case FieldType::FixedChar:
     case FieldType::Memo:
-        return c.text[r];
+        return c.textAt(r);
     case FieldType::Integer:
         return int(c.ints[r]);
     case FieldType::Boolean:
@@ -432,7 +461,8 @@ void DataPacket::setValue(int row, int col, const QVariant &value)
     case FieldType::String:
     case FieldType::FixedChar:
     case FieldType::Memo:
-        c.text[r] = null ? QString() : (v.toString().isNull() ? QStringLiteral("") : v.toString());
+        c.setText(r,
+                  null ? QString() : (v.toString().isNull() ? QStringLiteral("") : v.toString()));
         return;
     case FieldType::Blob:
         c.blobs[r] =

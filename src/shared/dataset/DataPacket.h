@@ -11,16 +11,19 @@
 
 namespace tavo {
 
-// Storage of one column. Exactly one of the vectors is used, by type:
-//   text kinds -> text (a null QString is a null value)
+// Storage of one column. Exactly one kind of storage is used, by type:
+//   text kinds -> codes into pool (code 0 is a null value, code k is pool[k - 1])
 //   Integer, Boolean, Currency (ten-thousandths), Date (serial day) -> ints
 //   Float, DateTime (serial date-time) -> reals
 //   Blob -> blobs
-// Non-text columns keep a null flag per row.
+// Non-text columns keep a null flag per row. A text column holds each of its texts once
+// when it can: a debt list's marks, years, revenue names and kinds repeat down 100,000
+// rows, and a code per row is a sixth of a QString.
 struct Column
 {
     FieldType type = FieldType::String;
-    std::vector<QString> text;
+    std::vector<quint32> codes;
+    std::vector<QString> pool;
     std::vector<qint64> ints;
     std::vector<double> reals;
     std::vector<QByteArray> blobs;
@@ -30,6 +33,26 @@ struct Column
     void reserve(size_t rows);
     void squeeze();
     bool isNull(size_t row) const;
+
+    // Text columns: the row's text (null for a null value).
+    const QString &textAt(size_t row) const
+    {
+        const quint32 code = codes[row];
+        return code ? pool[code - 1] : nullText();
+    }
+    // Sets the row's text (a null QString makes the value null), reusing a pooled equal
+    // text when one is found among the few the column holds.
+    void setText(size_t row, const QString &text);
+    // Adds a text to the pool as it is and returns its code, for bulk writers that know
+    // their texts are distinct.
+    quint32 addText(const QString &text)
+    {
+        pool.push_back(text);
+        return quint32(pool.size());
+    }
+
+private:
+    static const QString &nullText();
 };
 
 // The whole content of a client dataset, field definitions and rows, as one value.

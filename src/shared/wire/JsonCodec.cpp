@@ -109,7 +109,7 @@ void writePacket(Writer &w, const DataPacket &p)
             case FieldType::String:
             case FieldType::FixedChar:
             case FieldType::Memo:
-                writeString(w, col.text[i]);
+                writeString(w, col.textAt(i));
                 break;
             case FieldType::Integer:
             case FieldType::Currency:

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -115,14 +116,36 @@ bool parseDigits(const char *s, int n, int &out)
     return true;
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's
+// days_from_civil), without a QDate per cell.
+qint64 daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe - 719468;
+}
+
+bool isValidDate(int y, int m, int d)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1) // no year 0, as for QDate
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap);
+}
+
 qint64 readIsoDate(std::string_view s)
 {
     int y, m, d;
     if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !parseDigits(s.data(), 4, y) ||
         !parseDigits(s.data() + 5, 2, m) || !parseDigits(s.data() + 8, 2, d) ||
-        !QDate::isValid(y, m, d))
+        !isValidDate(y, m, d))
         fail(QStringLiteral("Data inválida: %1").arg(toQString(s)));
-    return QDate(y, m, d).toJulianDay() - serialEpoch().toJulianDay();
+    static const qint64 epoch = daysFromCivil(1899, 12, 30); // the serial day 0
+    return daysFromCivil(y, m, d) - epoch;
 }
 
 double readIsoDateTime(std::string_view s)
@@ -149,49 +172,70 @@ QByteArray readBase64(std::string_view s)
     return bytes;
 }
 
-// The distinct short texts of one column (marks, years, revenue names, kinds), each kept
-// once: every cell with the same text shares one QString.
-class TextCache
+// The texts of one column as they arrive: a short text already pooled (marks, years,
+// revenue names, kinds) takes its code again, so that each is held once. Every new text is
+// charged for its QString.
+class TextPool
 {
 public:
-    explicit TextCache(int cut) : m_cut(cut) {}
+    TextPool(Column &column, int cut) : m_column(&column), m_cut(cut) {}
 
-    QString get(std::string_view s)
+    // The code of the column's next text, read from `in`.
+    quint32 read(JsonReader &in, const ReadContext &ctx)
+    {
+        // Equal texts come in runs down a column, or take turns (a few revenues, a few
+        // kinds): the last few, as they were written, are tried before the text is read.
+        for (size_t i = 0; i < m_recentCount; ++i) {
+            if (in.skipStringWritten(m_recent[i].written)) {
+                if (i > 0)
+                    std::swap(m_recent[i], m_recent[0]);
+                return m_recent[0].code;
+            }
+        }
+        std::string_view written;
+        const std::string_view s = in.readString(written);
+        const quint32 c = code(s, ctx);
+        if (m_recentCount < kRecent)
+            ++m_recentCount;
+        std::move_backward(m_recent, m_recent + m_recentCount - 1, m_recent + m_recentCount);
+        m_recent[0] = Recent{written, c};
+        return c;
+    }
+
+    static constexpr size_t kLongest = 64;
+
+private:
+    quint32 code(std::string_view s, const ReadContext &ctx)
     {
         if (s.size() > kLongest)
-            return make(s);
+            return add(s, ctx);
         uint32_t h = 2166136261u; // FNV-1a
         for (char c : s)
             h = (h ^ uint8_t(c)) * 16777619u;
         if (m_slots.empty())
             m_slots.resize(kSlots);
         size_t i = h & (kSlots - 1);
-        while (m_slots[i].used) {
+        while (m_slots[i].code) {
             if (m_slots[i].hash == h && same(m_slots[i].key, s))
-                return m_slots[i].value;
+                return m_slots[i].code;
             i = (i + 1) & (kSlots - 1);
         }
         if (size_t(m_used) >= kSlots / 2)
-            return make(s); // a column of many distinct texts: no sharing to be had
+            return add(s, ctx); // a column of many distinct texts: no sharing to be had
         Slot &slot = m_slots[i];
-        slot.used = true;
         slot.hash = h;
         slot.key.assign(s);
-        slot.value = make(s);
+        slot.code = add(s, ctx);
         ++m_used;
-        return slot.value;
+        return slot.code;
     }
 
-    static constexpr size_t kLongest = 64;
-
-private:
     static constexpr size_t kSlots = 512;
     struct Slot
     {
-        bool used = false;
+        quint32 code = 0; // 0: a free slot
         uint32_t hash = 0;
         std::string key;
-        QString value;
     };
 
     // Short keys: a plain loop beats a call to memcmp.
@@ -205,23 +249,34 @@ private:
         return true;
     }
 
-    QString make(std::string_view s) const
+    quint32 add(std::string_view s, const ReadContext &ctx)
     {
+        ctx.charge(qint64(sizeof(QString)) + 32 + 2 * qint64(s.size()));
         QString text = toQString(s);
         if (m_cut > 0 && text.size() > m_cut)
             text.truncate(m_cut);
         if (text.isNull())
             text = QStringLiteral(""); // empty text is not null
-        return text;
+        return m_column->addText(text);
     }
 
+    Column *m_column;
     int m_cut;
     int m_used = 0;
+    struct Recent
+    {
+        std::string_view written; // into the JSON text being read
+        quint32 code = 0;
+    };
+    static constexpr size_t kRecent = 4;
+    Recent m_recent[kRecent];
+    size_t m_recentCount = 0;
     std::vector<Slot> m_slots;
 };
 
-// What a cell costs in the columns, beyond its text or bytes.
-constexpr qint64 kCellBytes = qint64(sizeof(QString)) + 1;
+// What a cell costs in the columns at most, beyond its text or bytes: a value and its null
+// flag (a text's code is less).
+constexpr qint64 kCellBytes = qint64(sizeof(double)) + 1;
 
 FieldDefs readFields(JsonReader &in, const ReadContext &ctx)
 {
@@ -293,7 +348,7 @@ FieldDefs readFields(JsonReader &in, const ReadContext &ctx)
         QStringLiteral("Pacote malformado: %1 deve ser %2").arg(def.name, QString::fromUtf8(what)));
 }
 
-void readCell(JsonReader &in, Column &col, const FieldDef &def, size_t row, TextCache &cache,
+void readCell(JsonReader &in, Column &col, const FieldDef &def, size_t row, TextPool &texts,
               const ReadContext &ctx)
 {
     const Type t = in.peek();
@@ -307,10 +362,7 @@ void readCell(JsonReader &in, Column &col, const FieldDef &def, size_t row, Text
     case FieldType::Memo: {
         if (t != Type::String)
             badCell(def, "texto");
-        const std::string_view s = in.readString();
-        if (s.size() > TextCache::kLongest)
-            ctx.charge(2 * qint64(s.size()));
-        col.text[row] = cache.get(s);
+        col.codes[row] = texts.read(in, ctx);
         return;
     }
     case FieldType::Integer: {
@@ -337,7 +389,7 @@ void readCell(JsonReader &in, Column &col, const FieldDef &def, size_t row, Text
     case FieldType::Float:
         if (t != Type::Number)
             badCell(def, "número");
-        col.reals[row] = in.readNumber().d;
+        col.reals[row] = in.readDouble();
         break;
     case FieldType::Date:
         if (t != Type::String)
@@ -375,10 +427,10 @@ DataPacket readRows(JsonReader &in, const FieldDefs &defs, const ReadContext &ct
     const qint64 leastRowBytes = 2 * qint64(cols) + 1;
     DataPacket p(defs);
     std::vector<Column *> columns;
-    std::vector<TextCache> caches;
+    std::vector<TextPool> texts;
     for (int c = 0; c < cols; ++c) {
         columns.push_back(&p.column(c));
-        caches.emplace_back(defs[c].type == FieldType::Memo ? 0 : defs[c].size);
+        texts.emplace_back(*columns.back(), defs[c].type == FieldType::Memo ? 0 : defs[c].size);
     }
     auto grow = [&](int r) {
         const double left = double(in.bytesLeft());
@@ -404,7 +456,7 @@ DataPacket readRows(JsonReader &in, const FieldDefs &defs, const ReadContext &ct
         for (int c = 0; c < cols; ++c) {
             if (!in.nextElement())
                 shortRow(r + 1, cols);
-            readCell(in, *columns[size_t(c)], defs[c], size_t(r), caches[size_t(c)], ctx);
+            readCell(in, *columns[size_t(c)], defs[c], size_t(r), texts[size_t(c)], ctx);
         }
         if (in.nextElement())
             shortRow(r + 1, cols);

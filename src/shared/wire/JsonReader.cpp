@@ -2,7 +2,10 @@
 
 #include "Messages.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -17,9 +20,37 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Eight ASCII digits at once (little-endian load): true when all eight bytes are digits.
+bool eightDigits(const char *p, uint64_t &value)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    uint64_t v;
+    memcpy(&v, p, 8);
+    if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+        0x3333333333333333u)
+        return false;
+    v -= 0x3030303030303030u;
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) +
+         (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+        32;
+    value = uint32_t(v);
+    return true;
+}
+
+// Reads the digits at q into mantissa (which wraps past 19 digits: the caller counts them).
+const char *scanDigits(const char *q, const char *end, uint64_t &mantissa)
+{
+    uint64_t eight = 0;
+    while (end - q >= 8 && eightDigits(q, eight)) {
+        mantissa = mantissa * 100000000u + eight;
+        q += 8;
+    }
+    while (q < end && isDigit(*q))
+        mantissa = mantissa * 10 + uint64_t(*q++ - '0');
+    return q;
+}
 
 void appendUtf8(std::string &out, uint32_t cp)
 {
@@ -333,34 +364,37 @@ JsonNumber JsonReader::readNumberFull()
 {
     if (m_p >= m_end)
         syntaxError("número esperado");
-    const char *start = m_p;
     const char *q = m_p;
     const bool negative = *q == '-';
     q += negative;
+    if (q >= m_end || !isDigit(*q)) {
+        m_p = q;
+        syntaxError("número inválido");
+    }
+    uint64_t mantissa = 0;
+    const char *intStart = q;
+    if (*q == '0')
+        ++q;
+    else
+        q = scanDigits(q, m_end, mantissa);
+    return readNumberRest(negative, int(q - intStart), mantissa, q);
+}
+
+JsonNumber JsonReader::readNumberRest(bool negative, int digits, uint64_t mantissa, const char *q)
+{
+    // The digits go into `mantissa`; past 19 of them it no longer holds them all, and the
+    // number is read by the exact reader instead.
+    const char *start = m_p;
     auto invalid = [&] {
         m_p = q;
         syntaxError("número inválido");
     };
-    if (q >= m_end || !isDigit(*q))
-        invalid();
-    // The digits go into `mantissa`; past 19 of them it no longer holds them all, and the
-    // number is read by the exact reader below.
-    uint64_t mantissa = 0;
-    const char *intStart = q;
-    if (*q == '0') {
-        ++q;
-    } else {
-        while (q < m_end && isDigit(*q))
-            mantissa = mantissa * 10 + uint64_t(*q++ - '0');
-    }
-    int digits = int(q - intStart);
     int fraction = 0;
     bool real = false;
     if (q < m_end && *q == '.') {
         real = true;
         const char *fracStart = ++q;
-        while (q < m_end && isDigit(*q))
-            mantissa = mantissa * 10 + uint64_t(*q++ - '0');
+        q = scanDigits(q, m_end, mantissa);
         fraction = int(q - fracStart);
         if (fraction == 0)
             invalid();
@@ -396,16 +430,44 @@ JsonNumber JsonReader::readNumberFull()
         }
         return n;
     }
-    // Both the digits and the power of ten exact as doubles: one rounding, the right one.
     const int scale = exponent - fraction;
-    if (real && digits <= 19 && mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
-        double d = double(mantissa);
-        d = scale < 0 ? d / kExact[-scale] : d * kExact[scale];
+    if (real && digits <= 19) {
         n.kind = JsonNumber::Kind::Real;
-        n.d = negative ? -d : d;
-        return n;
+        // Both the digits and the power of ten exact as doubles: one rounding, the right one.
+        if (mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+            double d = double(mantissa);
+            d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
+            n.d = negative ? -d : d;
+            return n;
+        }
+        // The shortest text of most doubles has 16 or 17 digits: all of them are in
+        // `mantissa`, and Eisel-Lemire rounds them right unless the case is a hard one.
+        const fast_float::adjusted_mantissa am =
+            fast_float::compute_float<fast_float::binary_format<double>>(scale, mantissa);
+        if (am.power2 >= 0) {
+            fast_float::to_float(negative, am, n.d);
+            if (!std::isfinite(n.d) || (n.d == 0.0 && mantissa != 0)) {
+                m_p = start;
+                syntaxError("número além do alcance de um double");
+            }
+            return n;
+        }
     }
     return readNumberSlow(start);
+}
+
+double JsonReader::readDecimal(bool negative, uint64_t mantissa, int places, const char *end)
+{
+    // At most 19 digits and 19 places: Eisel-Lemire settles nearly all, and the value can
+    // neither overflow nor vanish.
+    const fast_float::adjusted_mantissa am =
+        fast_float::compute_float<fast_float::binary_format<double>>(-places, mantissa);
+    if (am.power2 < 0)
+        return readNumber().d; // a hard case: the exact reader, from the number's start
+    double d = 0;
+    fast_float::to_float(negative, am, d);
+    m_p = end;
+    return d;
 }
 
 JsonNumber JsonReader::readNumberSlow(const char *start)
@@ -429,9 +491,14 @@ JsonNumber JsonReader::readNumberSlow(const char *start)
             }
         }
     }
-    // from_chars is exact, and refuses what no double holds (no value of ours looks like that).
-    const auto r = std::from_chars(start, end, n.d);
-    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(n.d)) {
+    // Exact (Eisel-Lemire, with a fallback for the hard cases). What no double holds, too
+    // large or so small that it reads as zero, is refused (no value of ours looks like that).
+    const auto r = fast_float::from_chars(start, end, n.d);
+    const char *exponent = std::find_if(start, end, [](char c) { return c == 'e' || c == 'E'; });
+    const bool underflow = n.d == 0.0 && std::find_if(start, exponent, [](char c) {
+                                             return c >= '1' && c <= '9';
+                                         }) != exponent;
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(n.d) || underflow) {
         m_p = start;
         syntaxError("número além do alcance de um double");
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,70 @@ public:
             syntaxError("texto esperado");
         return readStringFrom(m_p + 1);
     }
+    // The same, with the text as it is written between its quotes (a view into the JSON).
+    std::string_view readString(std::string_view &written)
+    {
+        skipBlanks();
+        if (m_p >= m_end || *m_p != '"')
+            syntaxError("texto esperado");
+        const char *start = m_p + 1;
+        const std::string_view text = readStringFrom(start);
+        written = std::string_view(start, size_t(m_p - 1 - start));
+        return text;
+    }
+    // Steps over the next value when it is a string written exactly as `written`, the
+    // written form of a string read before from the same text, and says whether it did. That
+    // string was checked when it was read, and a string's written form cannot end in an
+    // escaping backslash: the quote that follows is its end.
+    bool skipStringWritten(std::string_view written)
+    {
+        skipBlanks();
+        const size_t n = written.size();
+        if (size_t(m_end - m_p) < n + 2 || m_p[0] != '"' || m_p[n + 1] != '"' ||
+            memcmp(m_p + 1, written.data(), n) != 0)
+            return false;
+        m_p += n + 2;
+        return true;
+    }
+    // A number as a double. Plain decimals ("1234.56", "0.0", "42"), as amounts come, are
+    // read here; anything else goes the way of readNumber().
+    double readDouble()
+    {
+        skipBlanks();
+        const char *q = m_p;
+        // Far from the end, no digit run read here can pass it: the loops stop at 19 digits.
+        if (m_end - q >= 48) {
+            const bool negative = *q == '-';
+            q += negative;
+            const char *whole = q;
+            uint64_t mantissa = 0;
+            if (*q == '0')
+                ++q;
+            else
+                while (isDigit(*q) && q - whole < 19)
+                    mantissa = mantissa * 10 + uint64_t(*q++ - '0');
+            const int digits = int(q - whole);
+            if (digits > 0 && *q == '.') {
+                const char *fraction = ++q;
+                while (isDigit(*q) && digits + (q - fraction) < 19)
+                    mantissa = mantissa * 10 + uint64_t(*q++ - '0');
+                const int places = int(q - fraction);
+                if (places > 0 && !isDigit(*q) && *q != 'e' && *q != 'E') {
+                    if (mantissa <= (uint64_t(1) << 53)) { // exact, and so is 10^places
+                        m_p = q;
+                        const double d = double(mantissa) / kPowersOfTen[places];
+                        return negative ? -d : d;
+                    }
+                    return readDecimal(negative, mantissa, places, q);
+                }
+            } else if (digits > 0 && digits < 19 && !isDigit(*q) && *q != '.' && *q != 'e' &&
+                       *q != 'E') {
+                m_p = q;
+                return negative ? double(-int64_t(mantissa)) : double(mantissa);
+            }
+        }
+        return readNumber().d;
+    }
     // Numbers with up to 18 digits and no fraction or exponent, the usual case, are read here.
     JsonNumber readNumber()
     {
@@ -114,6 +179,8 @@ public:
                 }
                 return n;
             }
+            if (*q == '.') // the whole part is read: go on from there
+                return readNumberRest(negative, int(q - digits), mantissa, q);
         }
         return readNumberFull();
     }
@@ -142,8 +209,17 @@ public:
     [[noreturn]] void syntaxError(const char *what) const;
 
 private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    // Powers of ten that a double holds exactly.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // mantissa / 10^places when the quotient is not exact: the number ends at `end`.
+    double readDecimal(bool negative, uint64_t mantissa, int places, const char *end);
     void skipBlanks()
     {
+        if (m_p<m_end &&static_cast<unsigned char>(*m_p)> ' ')
+            return; // the usual case: compact JSON has no blanks
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
             ++m_p;
     }
@@ -154,6 +230,8 @@ private:
     std::string_view readStringFrom(const char *start);
     std::string_view readStringSlow(const char *start);
     JsonNumber readNumberFull();
+    // The number at m_p, its whole part's `digits` already in `mantissa`, from q on.
+    JsonNumber readNumberRest(bool negative, int digits, uint64_t mantissa, const char *q);
     JsonNumber readNumberSlow(const char *start);
 
     const char *m_begin;
