@@ -141,6 +141,8 @@ bool BoletoRequest::build(const Charge &charge, ClientDataSet &debtList)
     const DebtRowReader row = [&debtList](const QString &field) {
         return debtList.fieldByName(field).value();
     };
+    // The walk over a list of thousands leaves the grid alone until it is done.
+    ControlsDisabled frozen(debtList);
     debtList.first();
     while (!debtList.eof()) {
         if (debtList.fieldByName(u"MARCA").asString() == u"S") {

@@ -19,14 +19,6 @@ namespace tavo {
 
 namespace {
 
-// Suspends the debt list's display updates for a walk over its rows.
-struct ControlsDisabled
-{
-    ClientDataSet &ds;
-    explicit ControlsDisabled(ClientDataSet &d) : ds(d) { ds.disableControls(); }
-    ~ControlsDisabled() { ds.enableControls(); }
-};
-
 int markedCount(ClientDataSet &debtList)
 {
     if (!debtList.active())

@@ -177,4 +177,18 @@ private:
     std::vector<DataSetObserver *> m_observers;
 };
 
+// Suspends a dataset's display updates for a walk over its rows: the views are refreshed
+// once, when it ends, instead of following the cursor row by row.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(ClientDataSet &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~ControlsDisabled() { m_ds.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    ClientDataSet &m_ds;
+};
+
 } // namespace tavo
