@@ -4,6 +4,7 @@
 
 #include "shared/common/FormatSettings.h"
 #include "shared/dataset/DataPacket.h"
+#include "shared/wire/WireFormat.h"
 
 #include <QJsonDocument>
 #include <rapidjson/stringbuffer.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tavo {
 
@@ -55,6 +57,11 @@ void writeKey(Writer &w, const char *key)
 
 void writeDouble(Writer &w, double v)
 {
+    char cents[kWireFormatBuffer];
+    if (const int n = writeCentsText(v, cents)) {
+        w.RawValue(cents, size_t(n), rapidjson::kNumberType);
+        return;
+    }
     if (!std::isfinite(v))
         fail(QStringLiteral("Valor numérico não finito não pode ser transmitido"));
     w.Double(v);
@@ -62,6 +69,11 @@ void writeDouble(Writer &w, double v)
 
 void writeIsoDate(Writer &w, qint64 serialDay)
 {
+    char text[kWireFormatBuffer];
+    if (const int n = writeIsoDateText(serialDay, text)) {
+        w.String(text, rapidjson::SizeType(n));
+        return;
+    }
     int y, m, d;
     serialEpoch().addDays(serialDay).getDate(&y, &m, &d);
     char buf[16];
@@ -96,21 +108,40 @@ void writePacket(Writer &w, const DataPacket &p)
     writeKey(w, "rows");
     w.StartArray();
     const int cols = p.fieldCount();
+    std::vector<const Column *> columns(size_t(cols), nullptr);
+    for (int c = 0; c < cols; ++c)
+        columns[size_t(c)] = &p.column(c);
     for (int r = 0; r < p.rowCount(); ++r) {
         w.StartArray();
-        for (int c = 0; c < cols; ++c) {
-            const Column &col = p.column(c);
-            const size_t i = size_t(r);
-            if (col.isNull(i)) {
-                w.Null();
-                continue;
-            }
+        const size_t i = size_t(r);
+        for (const Column *column : columns) {
+            const Column &col = *column;
             switch (col.type) {
             case FieldType::String:
             case FieldType::FixedChar:
             case FieldType::Memo:
-                writeString(w, col.textAt(i));
+                if (col.isNull(i))
+                    w.Null();
+                else
+                    writeString(w, col.textAt(i));
+                continue;
+            case FieldType::Blob:
+                if (col.isNull(i)) {
+                    w.Null();
+                } else {
+                    const QByteArray b64 = col.blobs[i].toBase64();
+                    w.String(b64.constData(), rapidjson::SizeType(b64.size()));
+                }
+                continue;
+            default:
                 break;
+            }
+            // The other kinds keep a null flag per row.
+            if (col.nulls[i]) {
+                w.Null();
+                continue;
+            }
+            switch (col.type) {
             case FieldType::Integer:
             case FieldType::Currency:
                 w.Int64(col.ints[i]);
@@ -127,11 +158,8 @@ void writePacket(Writer &w, const DataPacket &p)
             case FieldType::DateTime:
                 writeIsoDateTime(w, col.reals[i]);
                 break;
-            case FieldType::Blob: {
-                const QByteArray b64 = col.blobs[i].toBase64();
-                w.String(b64.constData(), rapidjson::SizeType(b64.size()));
+            default:
                 break;
-            }
             }
         }
         w.EndArray();
