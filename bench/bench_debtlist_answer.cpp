@@ -3,7 +3,6 @@
 // response and framed for the socket, for the 5,200-installment taxpayer and the everyday
 // one. Prints each step and the whole answer, and the large one's cost over the everyday.
 #include "service/HandlerSupport.h"
-#include "shared/wire/Frame.h"
 #include "shared/wire/Messages.h"
 #include "store/Store.h"
 
@@ -54,7 +53,7 @@ QByteArray answerFrame(const DataPacket &list)
                 WireValue{ValueKind::String, QStringLiteral("6001")},
                 WireValue{ValueKind::String, QStringLiteral("5")},
                 WireValue{ValueKind::Variant, packetValue(list)}};
-    return encodeFrame(encodeResponse(r));
+    return encodeResponseFrame(r);
 }
 
 void BM_ReadList(benchmark::State &state, const char *cadastro)
@@ -89,8 +88,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({{"large answer over the everyday one",
-                             "BM_WholeAnswer/large", "BM_WholeAnswer/everyday"}});
+    RatioReporter reporter({{"large answer over the everyday one", "BM_WholeAnswer/large",
+                             "BM_WholeAnswer/everyday"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

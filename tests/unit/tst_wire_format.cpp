@@ -78,10 +78,10 @@ private slots:
             const double value = double(cents) / 100.0;
             const QByteArray text = centsText(value);
             if (text.isEmpty() || text != generalText(value))
-                QFAIL(qPrintable(QStringLiteral("%1 cents: \"%2\", expected \"%3\"")
-                                     .arg(cents)
-                                     .arg(QString::fromLatin1(text),
-                                          QString::fromLatin1(generalText(value)))));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 cents: \"%2\", expected \"%3\"")
+                        .arg(cents)
+                        .arg(QString::fromLatin1(text), QString::fromLatin1(generalText(value)))));
         };
         for (qint64 cents = -500000; cents <= 500000; ++cents)
             check(cents);

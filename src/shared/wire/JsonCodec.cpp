@@ -6,8 +6,9 @@
 #include "shared/dataset/DataPacket.h"
 #include "shared/wire/WireFormat.h"
 
+#include "shared/wire/FrameStream.h"
 #include <QJsonDocument>
-#include <rapidjson/stringbuffer.h>
+
 #include <rapidjson/writer.h>
 
 #include <cmath>
@@ -19,7 +20,13 @@ namespace tavo {
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+// The writer with its output at hand, so that a packet can size the buffer for its rows.
+class Writer : public rapidjson::Writer<FrameStream>
+{
+public:
+    explicit Writer(FrameStream &out) : rapidjson::Writer<FrameStream>(out), out(out) {}
+    FrameStream &out;
+};
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -108,6 +115,8 @@ void writePacket(Writer &w, const DataPacket &p)
     writeKey(w, "rows");
     w.StartArray();
     const int cols = p.fieldCount();
+    // About seven bytes a value in a debt list: room for eight, grown once if short.
+    w.out.reserve(size_t(p.rowCount()) * size_t(cols + 1) * 8);
     std::vector<const Column *> columns(size_t(cols), nullptr);
     for (int c = 0; c < cols; ++c)
         columns[size_t(c)] = &p.column(c);
@@ -268,11 +277,6 @@ void writeValue(Writer &w, const WireValue &value)
     w.EndObject();
 }
 
-QByteArray finish(const rapidjson::StringBuffer &sb)
-{
-    return QByteArray(sb.GetString(), qsizetype(sb.GetSize()));
-}
-
 void writeValues(Writer &w, const QList<WireValue> &values)
 {
     writeKey(w, "values");
@@ -301,8 +305,8 @@ const char *opName(Request::Op op)
 
 QByteArray encodeRequest(const Request &request)
 {
-    rapidjson::StringBuffer sb;
-    Writer w(sb);
+    FrameStream out(false);
+    Writer w(out);
     w.StartObject();
     writeKey(w, "op");
     w.String(opName(request.op));
@@ -342,13 +346,15 @@ QByteArray encodeRequest(const Request &request)
         break;
     }
     w.EndObject();
-    return finish(sb);
+    return out.take();
 }
 
-QByteArray encodeResponse(const Response &response)
+namespace {
+
+QByteArray writeResponse(const Response &response, bool framed)
 {
-    rapidjson::StringBuffer sb;
-    Writer w(sb);
+    FrameStream out(framed);
+    Writer w(out);
     w.StartObject();
     writeKey(w, "ok");
     w.Bool(response.ok);
@@ -383,15 +389,27 @@ QByteArray encodeResponse(const Response &response)
             writeValues(w, response.values);
     }
     w.EndObject();
-    return finish(sb);
+    return out.take();
+}
+
+} // namespace
+
+QByteArray encodeResponse(const Response &response)
+{
+    return writeResponse(response, false);
+}
+
+QByteArray encodeResponseFrame(const Response &response)
+{
+    return writeResponse(response, true);
 }
 
 QByteArray encodePacket(const DataPacket &packet)
 {
-    rapidjson::StringBuffer sb;
-    Writer w(sb);
+    FrameStream out(false);
+    Writer w(out);
     writePacket(w, packet);
-    return finish(sb);
+    return out.take();
 }
 
 } // namespace tavo
