@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 namespace tavo::server {
@@ -50,7 +51,9 @@ const char *const kOpenInstallments =
     " FROM DIVIDA d %1 PARCELA p ON p.COD_EMP = d.COD_EMP AND p.COD_DIV = d.COD_DIV"
     " WHERE d.COD_EMP = ? AND d.COD_CNT = ? AND d.COD_MOD = ? AND p.SITUACAO = 'A'";
 
-// One open installment as read, with its amounts as of the day.
+// One open installment as read, with its amounts as of the day. The list keeps them in a
+// deque: it grows in small blocks that the next call reuses, where a vector would copy
+// itself at each doubling into fresh pages of its own.
 struct Installment
 {
     qint64 seq = 0;
@@ -141,7 +144,7 @@ Installment readInstallment(const Row &row, const QDate &today, const Correction
 }
 
 // Positions in `list` by SEQ; rows of equal SEQ keep the order they were read in.
-std::vector<size_t> listingOrder(const std::vector<Installment> &list)
+std::vector<size_t> listingOrder(const std::deque<Installment> &list)
 {
     std::vector<size_t> order(list.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -215,7 +218,7 @@ void writeInstallment(std::array<Column *, DL_COLUMN_COUNT> &cols, size_t r, con
 }
 
 // The packet sized once for the whole list, then filled in listing order.
-void writeList(DataPacket &packet, const std::vector<Installment> &list, const QDate &today)
+void writeList(DataPacket &packet, const std::deque<Installment> &list, const QDate &today)
 {
     packet.resize(int(list.size()));
     std::array<Column *, DL_COLUMN_COUNT> cols;
@@ -240,7 +243,7 @@ DataPacket Store::recuperaPrcDivida(const QString &empresa, const QString &cadas
 
     const CorrectionIndex &index = correctionIndex();
     const QString sql = QString::fromLatin1(kOpenInstallments).arg(drivingJoin(db()));
-    std::vector<Installment> list;
+    std::deque<Installment> list;
     if (sqlite3 *handle = SqliteRows::handleOf(db())) {
         SqliteRows rows(handle, sql.toUtf8().constData());
         rows.bind(1, qint64(*company));
