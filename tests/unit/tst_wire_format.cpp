@@ -1,6 +1,10 @@
-// Money amounts and dates written by the packet writer's own formatting: the very text the
-// general formatter (RapidJSON's Writer, QDate) writes, or nothing when it cannot be sure.
+// How the writer puts answers on the wire: money amounts and dates by its own formatting, the
+// very text the general formatter (RapidJSON's Writer, QDate) writes, or nothing when it
+// cannot be sure; a framed answer written in place.
 #include "shared/common/FormatSettings.h"
+#include "shared/dataset/DataPacket.h"
+#include "shared/wire/Frame.h"
+#include "shared/wire/Messages.h"
 #include "shared/wire/WireFormat.h"
 
 #include <QTest>
@@ -109,6 +113,38 @@ private slots:
         QCOMPARE(dateText(0), QByteArray("1899-12-30"));
         QCOMPARE(dateText(first - 1), QByteArray()); // year 0 and before: the general way
         QCOMPARE(dateText(last + 1), QByteArray());
+    }
+
+    // The answer written in place behind its header is byte for byte the frame of the
+    // answer, whether the packet's room was guessed short (long texts), long, or not needed.
+    void aFramedAnswerIsTheFrameOfTheAnswer_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("textLength");
+        QTest::newRow("no packet rows") << 0 << 0;
+        QTest::newRow("short values") << 3000 << 1;
+        QTest::newRow("values longer than the room") << 300 << 2000;
+    }
+    void aFramedAnswerIsTheFrameOfTheAnswer()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, textLength);
+        DataPacket p(FieldDefs{{QStringLiteral("T"), FieldType::Memo},
+                               {QStringLiteral("V"), FieldType::Float},
+                               {QStringLiteral("D"), FieldType::Date}});
+        p.resize(rows);
+        for (int r = 0; r < rows; ++r) {
+            p.setValue(r, 0, QString(textLength, QChar(u'a' + r % 26)) + QStringLiteral("é"));
+            p.setValue(r, 1, r * 1.25);
+            p.setValue(r, 2, QDate(2025, 1, 1).addDays(r));
+        }
+        Response answer;
+        answer.handle = 7;
+        answer.values = {WireValue{ValueKind::String, QStringLiteral("6001")},
+                         WireValue{ValueKind::Variant, QVariant::fromValue(p)}};
+        const QByteArray payload = encodeResponse(answer);
+        QCOMPARE(encodeResponseFrame(answer), encodeFrame(payload));
+        QCOMPARE(decodeResponse(payload).values.at(1).data.value<DataPacket>(), p);
     }
 };
 
