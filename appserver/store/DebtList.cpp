@@ -149,8 +149,10 @@ std::vector<size_t> listingOrder(const std::deque<Installment> &list)
     std::vector<size_t> order(list.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&list](size_t a, size_t b) { return list[a].seq < list[b].seq; });
+    const auto bySeq = [&list](size_t a, size_t b) { return list[a].seq < list[b].seq; };
+    // Usually read in listing order already: then there is nothing to sort.
+    if (!std::is_sorted(order.begin(), order.end(), bySeq))
+        std::stable_sort(order.begin(), order.end(), bySeq);
     return order;
 }
 
