@@ -55,13 +55,8 @@ void TFConsDivTavo::BtnImprimirClick()
     // Its tables and its proxy are released however the request ends.
     BoletoRequest request(serverConnection(), msg);
     const QDate vencimento = strToDate(edVencimento ? edVencimento->text() : QString());
-    {
-        // The walk over the list moves the grid's current row once, to where it ends, not
-        // through every one of thousands of rows between the server's timestamp calls.
-        ControlsDisabled frozen(cdsVis);
-        if (!request.build({vEmpresa, vCadastro, vProprietario, vModulo, vencimento}, cdsVis))
-            return; // the record that failed has been reported
-    }
+    if (!request.build({vEmpresa, vCadastro, vProprietario, vModulo, vencimento}, cdsVis))
+        return; // the record that failed has been reported
 
     const int divida = request.generate();
     const BoletoRequest::Company company = request.loadCompany(vEmpresa, cdsEmpresa);
