@@ -2,8 +2,8 @@
 // tavo-server, then quaro launched again and again for the everyday taxpayer and for the
 // 5,200-installment one, each time until the first row's colour shows on the screen.
 // Needs an X display (bench/startup.sh runs it under Xvfb). Prints the medians and the ratio.
-// The first launch of each finds where the first row shows on the whole screen; the measured
-// ones then watch only that small area (TAVO_STARTUP_WATCH=screen: the whole screen again).
+// Every launch watches the whole screen; TAVO_STARTUP_WATCH=area watches, after the first
+// launch of each, only the small area where the first row showed.
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -48,9 +48,10 @@ std::optional<QPoint> firstRowAt(const QImage &screen)
 
 // What is looked at: the whole screen, or the small area where the first row showed in the
 // unmeasured launches. Grabbing and scanning the whole screen every 2 ms takes a third of a
-// core here, and Xvfb as much again to serve it: on two cores that is taken from quaro and
-// the server, and more of it from the longer start-up. The small area is still the screen
-// as X shows it, for both taxpayers alike.
+// core here, and Xvfb as much again to serve it, from the two cores that quaro and the
+// server share: both start-ups take longer under it (the everyday one by about half), the
+// ratio between them comes out lower. The small area is still the screen as X shows it,
+// for both taxpayers alike.
 bool showsFirstRow(QScreen *screen, const QRect &watch)
 {
     if (watch.isNull())
@@ -176,13 +177,13 @@ int main(int argc, char **argv)
     // server's data warm, and the place where the first row shows found.
     const Sighting first = launchOnce(client, QStringLiteral("1"), everyday, QRect());
     const Sighting firstLarge = launchOnce(client, QStringLiteral("1"), large, QRect());
-    // TAVO_STARTUP_WATCH=screen keeps watching the whole screen, as this benchmark first did.
-    const bool wholeScreen = qgetenv("TAVO_STARTUP_WATCH") == "screen";
+    // TAVO_STARTUP_WATCH=area: only where the first row showed, once found.
+    const bool wholeScreen = qgetenv("TAVO_STARTUP_WATCH") != "area";
     QRect watch;
     if (!wholeScreen && first.ms >= 0 && firstLarge.ms >= 0 && first.at == firstLarge.at)
         watch = QRect(first.at - QPoint(8, 2), QSize(48, 5));
     if (wholeScreen)
-        printf("watching the whole screen (TAVO_STARTUP_WATCH=screen)\n");
+        printf("watching the whole screen (TAVO_STARTUP_WATCH=area: only the first row's)\n");
     else if (watch.isNull())
         printf("watching the whole screen: the first row did not show at one place\n");
     else
