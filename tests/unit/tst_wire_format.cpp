@@ -116,25 +116,33 @@ private slots:
     }
 
     // The answer written in place behind its header is byte for byte the frame of the
-    // answer, whether the packet's room was guessed short (long texts), long, or not needed.
+    // answer, whether the packet's room was guessed short (long texts), long, or not needed,
+    // its texts repeating down the rows (each written once, then copied) or each its own.
     void aFramedAnswerIsTheFrameOfTheAnswer_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("textLength");
-        QTest::newRow("no packet rows") << 0 << 0;
-        QTest::newRow("short values") << 3000 << 1;
-        QTest::newRow("values longer than the room") << 300 << 2000;
+        QTest::addColumn<int>("distinctTexts"); // 0: every row its own
+        QTest::newRow("no packet rows") << 0 << 0 << 0;
+        QTest::newRow("short values, few texts") << 3000 << 1 << 5;
+        QTest::newRow("every text its own") << 500 << 3 << 0;
+        QTest::newRow("values longer than the room") << 300 << 2000 << 3;
     }
     void aFramedAnswerIsTheFrameOfTheAnswer()
     {
         QFETCH(int, rows);
         QFETCH(int, textLength);
+        QFETCH(int, distinctTexts);
         DataPacket p(FieldDefs{{QStringLiteral("T"), FieldType::Memo},
                                {QStringLiteral("V"), FieldType::Float},
                                {QStringLiteral("D"), FieldType::Date}});
         p.resize(rows);
         for (int r = 0; r < rows; ++r) {
-            p.setValue(r, 0, QString(textLength, QChar(u'a' + r % 26)) + QStringLiteral("é"));
+            const int text = distinctTexts ? r % distinctTexts : r;
+            if (r % 7 != 6) // and a null now and then
+                p.setValue(r, 0,
+                           QString(textLength, QLatin1Char('a')) + QString::number(text) +
+                               QStringLiteral("é\"\n"));
             p.setValue(r, 1, r * 1.25);
             p.setValue(r, 2, QDate(2025, 1, 1).addDays(r));
         }

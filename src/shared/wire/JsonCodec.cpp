@@ -94,6 +94,36 @@ void writeIsoDateTime(Writer &w, double serial)
     w.String(iso.constData(), rapidjson::SizeType(iso.size()));
 }
 
+// A text column's pooled texts, each written out once as its JSON string and copied from
+// there on every row that holds it; only where they repeat enough to be worth it.
+class PooledTexts
+{
+public:
+    void prepare(const Column &col, int rows)
+    {
+        const bool text = col.type == FieldType::String || col.type == FieldType::FixedChar ||
+                          col.type == FieldType::Memo;
+        if (text && !col.pool.empty() && col.pool.size() * 4 <= size_t(rows))
+            m_json.resize(col.pool.size());
+    }
+    bool used() const { return !m_json.empty(); }
+    void write(Writer &w, const Column &col, size_t row)
+    {
+        const quint32 code = col.codes[row];
+        QByteArray &json = m_json[code - 1];
+        if (json.isEmpty()) {
+            FrameStream out(false);
+            Writer alone(out);
+            writeString(alone, col.pool[code - 1]);
+            json = out.take();
+        }
+        w.RawValue(json.constData(), size_t(json.size()), rapidjson::kStringType);
+    }
+
+private:
+    std::vector<QByteArray> m_json; // by code - 1; empty until first written
+};
+
 void writePacket(Writer &w, const DataPacket &p)
 {
     w.StartObject();
@@ -118,19 +148,24 @@ void writePacket(Writer &w, const DataPacket &p)
     // About seven bytes a value in a debt list: room for eight, grown once if short.
     w.out.reserve(size_t(p.rowCount()) * size_t(cols + 1) * 8);
     std::vector<const Column *> columns(size_t(cols), nullptr);
-    for (int c = 0; c < cols; ++c)
+    std::vector<PooledTexts> texts(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
         columns[size_t(c)] = &p.column(c);
+        texts[size_t(c)].prepare(*columns[size_t(c)], p.rowCount());
+    }
     for (int r = 0; r < p.rowCount(); ++r) {
         w.StartArray();
         const size_t i = size_t(r);
-        for (const Column *column : columns) {
-            const Column &col = *column;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const Column &col = *columns[c];
             switch (col.type) {
             case FieldType::String:
             case FieldType::FixedChar:
             case FieldType::Memo:
                 if (col.isNull(i))
                     w.Null();
+                else if (texts[c].used())
+                    texts[c].write(w, col, i);
                 else
                     writeString(w, col.textAt(i));
                 continue;
