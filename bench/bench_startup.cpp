@@ -2,6 +2,8 @@
 // tavo-server, then quaro launched again and again for the everyday taxpayer and for the
 // 5,200-installment one, each time until the first row's colour shows on the screen.
 // Needs an X display (bench/startup.sh runs it under Xvfb). Prints the medians and the ratio.
+// Every launch watches the whole screen; TAVO_STARTUP_WATCH=area watches, after the first
+// launch of each, only the small area where the first row showed.
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,19 +12,23 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// The debt grid paints its first row in one of these: current (selected) or odd.
-bool showsFirstRow(const QImage &screen)
+// The debt grid paints its first row in one of these: current (selected) or odd. Where a run
+// of them starts: a cell's background, not a stray pixel of a gradient.
+std::optional<QPoint> firstRowAt(const QImage &screen)
 {
     const QRgb selected = QColor(210, 230, 210).rgb();
     const QRgb odd = QColor(218, 218, 197).rgb();
@@ -33,11 +39,26 @@ bool showsFirstRow(const QImage &screen)
         for (int x = 0; x < img.width(); ++x) {
             const QRgb p = line[x] | 0xff000000u;
             run = (p == selected || p == odd) ? run + 1 : 0;
-            if (run >= 20) // a cell's background, not a stray pixel of a gradient
-                return true;
+            if (run >= 20)
+                return QPoint(x - run + 1, y);
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+// What is looked at: the whole screen, or the small area where the first row showed in the
+// unmeasured launches. Grabbing and scanning the whole screen every 2 ms takes a third of a
+// core here, and Xvfb as much again to serve it, from the two cores that quaro and the
+// server share: both start-ups take longer under it (the everyday one by about half), the
+// ratio between them comes out lower. The small area is still the screen as X shows it,
+// for both taxpayers alike.
+bool showsFirstRow(QScreen *screen, const QRect &watch)
+{
+    if (watch.isNull())
+        return firstRowAt(screen->grabWindow(0).toImage()).has_value();
+    return firstRowAt(
+               screen->grabWindow(0, watch.x(), watch.y(), watch.width(), watch.height()).toImage())
+        .has_value();
 }
 
 struct Server
@@ -71,8 +92,14 @@ bool startServer(Server &server, const QString &bin, const QString &dir)
     return false;
 }
 
-// Milliseconds from launch to the first row on screen; -1 when it never showed.
-double launchOnce(const QString &client, const QString &company, const QString &cnpj)
+struct Sighting
+{
+    double ms = -1; // from launch to the first row on screen; -1 when it never showed
+    QPoint at;      // where it showed, when the whole screen was watched
+};
+
+Sighting launchOnce(const QString &client, const QString &company, const QString &cnpj,
+                    const QRect &watch)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     QProcess quaro;
@@ -81,10 +108,16 @@ double launchOnce(const QString &client, const QString &company, const QString &
     QElapsedTimer timer;
     timer.start();
     quaro.start(client, {company, cnpj});
-    double ms = -1;
+    Sighting seen;
     while (timer.elapsed() < 30000) {
-        if (showsFirstRow(screen->grabWindow(0).toImage())) {
-            ms = double(timer.nsecsElapsed()) / 1e6;
+        if (watch.isNull()) {
+            if (const auto at = firstRowAt(screen->grabWindow(0).toImage())) {
+                seen.ms = double(timer.nsecsElapsed()) / 1e6;
+                seen.at = *at;
+                break;
+            }
+        } else if (showsFirstRow(screen, watch)) {
+            seen.ms = double(timer.nsecsElapsed()) / 1e6;
             break;
         }
         if (quaro.state() == QProcess::NotRunning)
@@ -97,9 +130,9 @@ double launchOnce(const QString &client, const QString &company, const QString &
         quaro.waitForFinished(5000);
     }
     // Let the screen clear before the next launch.
-    for (int i = 0; i < 200 && showsFirstRow(screen->grabWindow(0).toImage()); ++i)
+    for (int i = 0; i < 200 && showsFirstRow(screen, watch); ++i)
         QThread::msleep(10);
-    return ms;
+    return seen;
 }
 
 double median(std::vector<double> v)
@@ -140,13 +173,26 @@ int main(int argc, char **argv)
 
     const QString everyday = QStringLiteral("11222333000181");
     const QString large = QStringLiteral("77888999000181");
-    // One launch of each first, unmeasured: files cached, the server's data warm.
-    launchOnce(client, QStringLiteral("1"), everyday);
-    launchOnce(client, QStringLiteral("1"), large);
+    // One launch of each first, unmeasured, watching the whole screen: files cached, the
+    // server's data warm, and the place where the first row shows found.
+    const Sighting first = launchOnce(client, QStringLiteral("1"), everyday, QRect());
+    const Sighting firstLarge = launchOnce(client, QStringLiteral("1"), large, QRect());
+    // TAVO_STARTUP_WATCH=area: only where the first row showed, once found.
+    const bool wholeScreen = qgetenv("TAVO_STARTUP_WATCH") != "area";
+    QRect watch;
+    if (!wholeScreen && first.ms >= 0 && firstLarge.ms >= 0 && first.at == firstLarge.at)
+        watch = QRect(first.at - QPoint(8, 2), QSize(48, 5));
+    if (wholeScreen)
+        printf("watching the whole screen (TAVO_STARTUP_WATCH=area: only the first row's)\n");
+    else if (watch.isNull())
+        printf("watching the whole screen: the first row did not show at one place\n");
+    else
+        printf("watching %dx%d pixels at (%d, %d), where the first row showed\n", watch.width(),
+               watch.height(), watch.x(), watch.y());
     std::vector<double> small, big;
     for (int i = 0; i < rounds; ++i) {
-        const double a = launchOnce(client, QStringLiteral("1"), everyday);
-        const double b = launchOnce(client, QStringLiteral("1"), large);
+        const double a = launchOnce(client, QStringLiteral("1"), everyday, watch).ms;
+        const double b = launchOnce(client, QStringLiteral("1"), large, watch).ms;
         if (a < 0 || b < 0) {
             fprintf(stderr, "bench_startup: the debt list never showed (%.0f, %.0f)\n", a, b);
             return 1;

@@ -42,6 +42,10 @@ int runServer(int argc, char **argv)
     // freed: glibc otherwise raises the threshold after the first large free and keeps such
     // memory in each thread's arena, so the process would hold far more than its budget.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The smaller blocks of a call (a debt list's rows and columns, a few MiB for 5,000
+    // installments) stay with their arena for the next call, up to a bound: handed back at
+    // each call's end, every page of them would be faulted in again by the next one.
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

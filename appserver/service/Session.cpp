@@ -16,14 +16,14 @@ SessionReply errorReply(const QString &message, bool close)
     Response r;
     r.ok = false;
     r.error = message;
-    return SessionReply{encodeResponse(r), close};
+    return SessionReply{encodeResponseFrame(r), close};
 }
 
 namespace {
 
 SessionReply okReply(const Response &r)
 {
-    return SessionReply{encodeResponse(r), false};
+    return SessionReply{encodeResponseFrame(r), false};
 }
 
 // A value may be null (never set) or of exactly the declared kind.
@@ -162,7 +162,7 @@ SessionReply failedReply(const QString &error, qint64 handle)
     r.ok = false;
     r.error = error;
     r.handle = handle;
-    return SessionReply{encodeResponse(r), false};
+    return SessionReply{encodeResponseFrame(r), false};
 }
 
 } // namespace

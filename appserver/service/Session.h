@@ -19,7 +19,7 @@ struct ServerGuards;
 
 struct SessionReply
 {
-    QByteArray payload; // the JSON answer
+    QByteArray frame;   // the JSON answer, framed for the socket
     bool close = false; // close the connection after sending it
     bool answer = true; // false: nothing is sent (a close the client does not wait for)
 };

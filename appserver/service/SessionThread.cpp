@@ -73,8 +73,7 @@ public:
 private:
     bool refuse(const QString &message)
     {
-        writeAll(m_socket, encodeFrame(errorReply(message, true).payload),
-                 qMin(m_config.frameTimeoutMs, 1000));
+        writeAll(m_socket, errorReply(message, true).frame, qMin(m_config.frameTimeoutMs, 1000));
         return false;
     }
     bool reserveFor(qsizetype payloadLength);
@@ -161,8 +160,7 @@ void Connection::serve()
             m_buffer.clear();
             m_buffer.squeeze();
             m_allowance.reset();
-            if (reply.answer &&
-                !writeAll(m_socket, encodeFrame(reply.payload), m_config.frameTimeoutMs))
+            if (reply.answer && !writeAll(m_socket, reply.frame, m_config.frameTimeoutMs))
                 return;
             if (reply.close)
                 return;
@@ -249,11 +247,9 @@ bool SessionThread::startTls(QTcpSocket &socket, const QString &peer,
         return true;
     case TlsStart::PlainPeer:
         // A desk set up without TLS learns why, in the only language it speaks.
-        writeAll(
-            socket,
-            encodeFrame(errorReply(QStringLiteral("Este servidor aceita apenas conexões TLS"), true)
-                            .payload),
-            1000);
+        writeAll(socket,
+                 errorReply(QStringLiteral("Este servidor aceita apenas conexões TLS"), true).frame,
+                 1000);
         logRefusal(QStringLiteral("conexão sem TLS recusada: %1").arg(peer), peer);
         return false;
     case TlsStart::Silent:

@@ -20,7 +20,9 @@ double CorrectionIndex::valueAt(const QDate &date) const
 {
     if (m_values.empty())
         return 1.0;
-    const int key = monthKey(date.year(), date.month());
+    int year, month;
+    date.getDate(&year, &month, nullptr);
+    const int key = monthKey(year, month);
     if (key <= m_values.begin()->first)
         return m_values.begin()->second;
     if (key >= m_values.rbegin()->first)

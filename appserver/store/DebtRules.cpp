@@ -18,8 +18,12 @@ int monthsLate(const QDate &dueDate, const QDate &today)
 {
     if (!dueDate.isValid() || today <= dueDate)
         return 0;
-    int months = (today.year() - dueDate.year()) * 12 + (today.month() - dueDate.month());
-    if (today.day() > dueDate.day())
+    // Each date taken apart once: year(), month() and day() each work the whole date out.
+    int dueYear, dueMonth, dueDay, year, month, day;
+    dueDate.getDate(&dueYear, &dueMonth, &dueDay);
+    today.getDate(&year, &month, &day);
+    int months = (year - dueYear) * 12 + (month - dueMonth);
+    if (day > dueDay)
         ++months;
     return std::max(months, 1);
 }

@@ -13,6 +13,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 namespace tavo::test {
 
 namespace {
@@ -51,6 +54,14 @@ struct WireRelay::Private
     QList<QVariantList> executedValues;
     QByteArray seen;
 
+    // Out now, not when the event loop next looks at the socket; a socket still connecting
+    // sends what it holds once connected.
+    static void sendNow(QTcpSocket *socket)
+    {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->flush();
+    }
+
     void forward(QTcpSocket *from, QTcpSocket *to)
     {
         const QByteArray bytes = from->readAll();
@@ -60,19 +71,36 @@ struct WireRelay::Private
         }
         if (delayMs <= 0) {
             to->write(bytes);
+            sendNow(to);
             return;
         }
+        // Held back the full delay from the moment the bytes were read, to the microsecond:
+        // the timer (of whole milliseconds, and late by a fraction of one as it may be) wakes
+        // the thread a millisecond early, the rest is slept but for the last 150 us (a sleep
+        // overshoots by about that much), and those are waited out awake.
+        using Clock = std::chrono::steady_clock;
+        const auto due = Clock::now() + std::chrono::milliseconds(delayMs);
         QPointer<QTcpSocket> target(to);
-        QTimer::singleShot(delayMs, Qt::PreciseTimer, to, [target, bytes] {
-            if (target)
+        QTimer::singleShot(delayMs - 1, Qt::PreciseTimer, to, [target, bytes, due] {
+            std::this_thread::sleep_until(due - std::chrono::microseconds(150));
+            while (Clock::now() < due) {
+            }
+            if (target) {
                 target->write(bytes);
+                sendNow(target);
+            }
         });
     }
 
     void accept(QTcpServer &server)
     {
         while (QTcpSocket *client = server.nextPendingConnection()) {
+            // Small frames go out as they are written, as the desk's and the server's do.
+            client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             auto *upstream = new QTcpSocket(client);
+            QObject::connect(upstream, &QTcpSocket::connected, upstream, [upstream] {
+                upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            });
             auto requests = std::make_shared<FrameReader>();
             auto responses = std::make_shared<FrameReader>();
             // One response per request that expects one, in order: the texts of pending

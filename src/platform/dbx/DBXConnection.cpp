@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <new>
 
 namespace tavo {
@@ -259,15 +260,28 @@ TDBXCommand *TDBXConnection::CreateCommand()
 QByteArray TDBXConnection::readFrame(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        const FrameParse f = parseFrame(m_buffer);
-        if (f.status == FrameParse::Ok) {
-            QByteArray payload = f.payload.toByteArray();
-            m_buffer.remove(0, f.frameSize);
-            return payload;
-        }
-        if (f.status == FrameParse::BadRequest)
-            fail(QStringLiteral("Resposta inválida do servidor: %1").arg(f.error));
+    while (m_buffer.size() < kFrameHeaderSize)
+        readInto(m_buffer, kFrameHeaderSize, deadline, timeoutMs);
+    // A length over the limit, or none, is refused before anything of it is read.
+    const FrameParse header = parseFrame(m_buffer);
+    if (header.status == FrameParse::BadRequest)
+        fail(QStringLiteral("Resposta inválida do servidor: %1").arg(header.error));
+    const qsizetype length = qsizetype(qFromBigEndian<quint32>(m_buffer.constData()));
+    m_buffer.clear();
+    // The payload is read straight into the array it is returned in, not gathered in a
+    // buffer and copied out; room for a large one is taken as its bytes come.
+    constexpr qsizetype kRoomUpFront = 16 * 1024 * 1024;
+    QByteArray payload;
+    payload.reserve(qMin(length, kRoomUpFront));
+    while (payload.size() < length)
+        readInto(payload, length, deadline, timeoutMs);
+    return payload;
+}
+
+void TDBXConnection::readInto(QByteArray &into, qsizetype size, const QDeadlineTimer &deadline,
+                              int timeoutMs)
+{
+    if (m_socket->bytesAvailable() == 0) {
         if (deadline.hasExpired())
             fail(QStringLiteral("O servidor não respondeu em %1 ms").arg(timeoutMs));
         if (!m_socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
@@ -277,9 +291,15 @@ QByteArray TDBXConnection::readFrame(int timeoutMs)
                          .arg(m_socket->errorString()));
             if (deadline.hasExpired())
                 fail(QStringLiteral("O servidor não respondeu em %1 ms").arg(timeoutMs));
+            return;
         }
-        m_buffer.append(m_socket->readAll());
     }
+    // Never beyond this frame: what follows it stays in the socket for the next read.
+    const qsizetype at = into.size();
+    const qsizetype wanted = qsizetype(qMin<qint64>(size - at, m_socket->bytesAvailable()));
+    into.resize(at + wanted);
+    const qint64 got = m_socket->read(into.data() + at, wanted);
+    into.resize(at + qsizetype(qMax<qint64>(0, got)));
 }
 
 void TDBXConnection::send(const Request &request)

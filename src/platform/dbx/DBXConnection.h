@@ -3,6 +3,8 @@
 #include "DBXValue.h"
 #include "shared/wire/Messages.h"
 
+#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -128,6 +130,8 @@ private:
     void connectSocket(const QString &host, quint16 port, const TlsSettings &tls);
     void send(const Request &request);
     QByteArray readFrame(int timeoutMs);
+    // Reads what the socket has, up to `size` bytes in `into`, or waits for more.
+    void readInto(QByteArray &into, qsizetype size, const QDeadlineTimer &deadline, int timeoutMs);
     void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> m_socket;

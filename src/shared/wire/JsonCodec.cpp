@@ -4,20 +4,29 @@
 
 #include "shared/common/FormatSettings.h"
 #include "shared/dataset/DataPacket.h"
+#include "shared/wire/WireFormat.h"
 
+#include "shared/wire/FrameStream.h"
 #include <QJsonDocument>
-#include <rapidjson/stringbuffer.h>
+
 #include <rapidjson/writer.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tavo {
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+// The writer with its output at hand, so that a packet can size the buffer for its rows.
+class Writer : public rapidjson::Writer<FrameStream>
+{
+public:
+    explicit Writer(FrameStream &out) : rapidjson::Writer<FrameStream>(out), out(out) {}
+    FrameStream &out;
+};
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -55,6 +64,11 @@ void writeKey(Writer &w, const char *key)
 
 void writeDouble(Writer &w, double v)
 {
+    char cents[kWireFormatBuffer];
+    if (const int n = writeCentsText(v, cents)) {
+        w.RawValue(cents, size_t(n), rapidjson::kNumberType);
+        return;
+    }
     if (!std::isfinite(v))
         fail(QStringLiteral("Valor numérico não finito não pode ser transmitido"));
     w.Double(v);
@@ -62,6 +76,11 @@ void writeDouble(Writer &w, double v)
 
 void writeIsoDate(Writer &w, qint64 serialDay)
 {
+    char text[kWireFormatBuffer];
+    if (const int n = writeIsoDateText(serialDay, text)) {
+        w.String(text, rapidjson::SizeType(n));
+        return;
+    }
     int y, m, d;
     serialEpoch().addDays(serialDay).getDate(&y, &m, &d);
     char buf[16];
@@ -74,6 +93,36 @@ void writeIsoDateTime(Writer &w, double serial)
     const QByteArray iso = fromSerialDateTime(serial).toString(Qt::ISODateWithMs).toLatin1();
     w.String(iso.constData(), rapidjson::SizeType(iso.size()));
 }
+
+// A text column's pooled texts, each written out once as its JSON string and copied from
+// there on every row that holds it; only where they repeat enough to be worth it.
+class PooledTexts
+{
+public:
+    void prepare(const Column &col, int rows)
+    {
+        const bool text = col.type == FieldType::String || col.type == FieldType::FixedChar ||
+                          col.type == FieldType::Memo;
+        if (text && !col.pool.empty() && col.pool.size() * 4 <= size_t(rows))
+            m_json.resize(col.pool.size());
+    }
+    bool used() const { return !m_json.empty(); }
+    void write(Writer &w, const Column &col, size_t row)
+    {
+        const quint32 code = col.codes[row];
+        QByteArray &json = m_json[code - 1];
+        if (json.isEmpty()) {
+            FrameStream out(false);
+            Writer alone(out);
+            writeString(alone, col.pool[code - 1]);
+            json = out.take();
+        }
+        w.RawValue(json.constData(), size_t(json.size()), rapidjson::kStringType);
+    }
+
+private:
+    std::vector<QByteArray> m_json; // by code - 1; empty until first written
+};
 
 void writePacket(Writer &w, const DataPacket &p)
 {
@@ -96,21 +145,47 @@ void writePacket(Writer &w, const DataPacket &p)
     writeKey(w, "rows");
     w.StartArray();
     const int cols = p.fieldCount();
+    // About seven bytes a value in a debt list: room for eight, grown once if short.
+    w.out.reserve(size_t(p.rowCount()) * size_t(cols + 1) * 8);
+    std::vector<const Column *> columns(size_t(cols), nullptr);
+    std::vector<PooledTexts> texts(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        columns[size_t(c)] = &p.column(c);
+        texts[size_t(c)].prepare(*columns[size_t(c)], p.rowCount());
+    }
     for (int r = 0; r < p.rowCount(); ++r) {
         w.StartArray();
-        for (int c = 0; c < cols; ++c) {
-            const Column &col = p.column(c);
-            const size_t i = size_t(r);
-            if (col.isNull(i)) {
-                w.Null();
-                continue;
-            }
+        const size_t i = size_t(r);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const Column &col = *columns[c];
             switch (col.type) {
             case FieldType::String:
             case FieldType::FixedChar:
             case FieldType::Memo:
-                writeString(w, col.textAt(i));
+                if (col.isNull(i))
+                    w.Null();
+                else if (texts[c].used())
+                    texts[c].write(w, col, i);
+                else
+                    writeString(w, col.textAt(i));
+                continue;
+            case FieldType::Blob:
+                if (col.isNull(i)) {
+                    w.Null();
+                } else {
+                    const QByteArray b64 = col.blobs[i].toBase64();
+                    w.String(b64.constData(), rapidjson::SizeType(b64.size()));
+                }
+                continue;
+            default:
                 break;
+            }
+            // The other kinds keep a null flag per row.
+            if (col.nulls[i]) {
+                w.Null();
+                continue;
+            }
+            switch (col.type) {
             case FieldType::Integer:
             case FieldType::Currency:
                 w.Int64(col.ints[i]);
@@ -127,11 +202,8 @@ void writePacket(Writer &w, const DataPacket &p)
             case FieldType::DateTime:
                 writeIsoDateTime(w, col.reals[i]);
                 break;
-            case FieldType::Blob: {
-                const QByteArray b64 = col.blobs[i].toBase64();
-                w.String(b64.constData(), rapidjson::SizeType(b64.size()));
+            default:
                 break;
-            }
             }
         }
         w.EndArray();
@@ -240,11 +312,6 @@ void writeValue(Writer &w, const WireValue &value)
     w.EndObject();
 }
 
-QByteArray finish(const rapidjson::StringBuffer &sb)
-{
-    return QByteArray(sb.GetString(), qsizetype(sb.GetSize()));
-}
-
 void writeValues(Writer &w, const QList<WireValue> &values)
 {
     writeKey(w, "values");
@@ -273,8 +340,8 @@ const char *opName(Request::Op op)
 
 QByteArray encodeRequest(const Request &request)
 {
-    rapidjson::StringBuffer sb;
-    Writer w(sb);
+    FrameStream out(false);
+    Writer w(out);
     w.StartObject();
     writeKey(w, "op");
     w.String(opName(request.op));
@@ -314,13 +381,15 @@ QByteArray encodeRequest(const Request &request)
         break;
     }
     w.EndObject();
-    return finish(sb);
+    return out.take();
 }
 
-QByteArray encodeResponse(const Response &response)
+namespace {
+
+QByteArray writeResponse(const Response &response, bool framed)
 {
-    rapidjson::StringBuffer sb;
-    Writer w(sb);
+    FrameStream out(framed);
+    Writer w(out);
     w.StartObject();
     writeKey(w, "ok");
     w.Bool(response.ok);
@@ -355,15 +424,27 @@ QByteArray encodeResponse(const Response &response)
             writeValues(w, response.values);
     }
     w.EndObject();
-    return finish(sb);
+    return out.take();
+}
+
+} // namespace
+
+QByteArray encodeResponse(const Response &response)
+{
+    return writeResponse(response, false);
+}
+
+QByteArray encodeResponseFrame(const Response &response)
+{
+    return writeResponse(response, true);
 }
 
 QByteArray encodePacket(const DataPacket &packet)
 {
-    rapidjson::StringBuffer sb;
-    Writer w(sb);
+    FrameStream out(false);
+    Writer w(out);
     writePacket(w, packet);
-    return finish(sb);
+    return out.take();
 }
 
 } // namespace tavo

@@ -76,6 +76,8 @@ struct Response
 QByteArray encodeRequest(const Request &request);
 Request decodeRequest(QByteArrayView json, MemoryAllowance *allowance = nullptr);
 QByteArray encodeResponse(const Response &response);
+// The same answer as a whole frame, header first, written in place (no copy of a large one).
+QByteArray encodeResponseFrame(const Response &response);
 Response decodeResponse(QByteArrayView json, MemoryAllowance *allowance = nullptr);
 
 // Data packets as JSON: {"fields":[{"name","type","size","required"}...],"rows":[[...]...]}.

@@ -1,0 +1,22 @@
+#pragma once
+// Money amounts and dates as the packet writer puts them on the wire, written without the
+// general number formatter or printf: a debt list carries a dozen of them per row.
+
+#include <QtGlobal>
+
+namespace tavo {
+
+// Room enough for either text below.
+constexpr int kWireFormatBuffer = 32;
+
+// `value` as JSON when it is a whole number of cents ("1234.5", "0.07", "100.0": the
+// shortest text that reads back as the very same double, as RapidJSON writes it); 0 when it
+// is not (fractions of a cent, NaN, beyond 1e13, minus zero): the caller writes it the
+// general way. Returns the length written to `out`.
+int writeCentsText(double value, char *out);
+
+// The serial day (days since 1899-12-30) as "yyyy-MM-dd" for the years 1 to 9999; 0 for
+// any other day. Returns the length written to `out`.
+int writeIsoDateText(qint64 serialDay, char *out);
+
+} // namespace tavo
