@@ -25,19 +25,24 @@ const QDate kToday(2026, 12, 13);
 struct DemoStore
 {
     QTemporaryDir dir;
+    QString file;
     std::unique_ptr<Store> store;
-    DemoStore()
+    DemoStore() : file(dir.filePath(QStringLiteral("tavo.db")))
     {
-        const QString file = dir.filePath(QStringLiteral("tavo.db"));
         Store::initialize(file);
         store = std::make_unique<Store>(file);
     }
 };
 
-Store &demoStore()
+DemoStore &demo()
 {
     static DemoStore demo;
-    return *demo.store;
+    return demo;
+}
+
+Store &demoStore()
+{
+    return *demo().store;
 }
 
 DataPacket debtList(const char *cadastro)
@@ -77,7 +82,20 @@ void BM_WholeAnswer(benchmark::State &state, const char *cadastro)
         benchmark::DoNotOptimize(answerFrame(debtList(cadastro)));
 }
 
+// As at a desk's start-up: a new session's store (its own connection, nothing cached yet)
+// asked for the list once.
+void BM_FreshSessionList(benchmark::State &state, const char *cadastro)
+{
+    for (auto _ : state) {
+        Store store(demo().file);
+        benchmark::DoNotOptimize(store.recuperaPrcDivida(
+            QStringLiteral("1"), QString::fromLatin1(cadastro), QStringLiteral("5"), kToday));
+    }
+}
+
 BENCHMARK_CAPTURE(BM_ReadList, large, "6001")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreshSessionList, large, "6001")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreshSessionList, everyday, "1001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EncodeAnswer, large, "6001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeAnswer, large, "6001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeAnswer, everyday, "1001")->Unit(benchmark::kMillisecond);

@@ -300,14 +300,25 @@ void Column::setText(size_t row, const QString &text)
         codes[row] = 0;
         return;
     }
-    // The row's own text, then the first texts of the pool: a mark set again and again
-    // stays one of "S" and "N" instead of growing the pool.
-    const quint32 current = codes[row];
-    if (current && pool[current - 1] == text)
+    // A text shared between cells is known by its data before its characters are compared.
+    const auto holds = [this, &text](quint32 code) {
+        const QString &pooled = pool[code - 1];
+        return pooled.size() == text.size() &&
+               (pooled.constData() == text.constData() || pooled == text);
+    };
+    // The row's own text, the row above's (texts come in runs down a column), then the first
+    // texts of the pool: a mark set again and again stays one of "S" and "N".
+    if (const quint32 current = codes[row]; current && holds(current))
         return;
+    if (row > 0) {
+        if (const quint32 above = codes[row - 1]; above && holds(above)) {
+            codes[row] = above;
+            return;
+        }
+    }
     const size_t look = std::min(pool.size(), size_t(16));
     for (size_t i = 0; i < look; ++i) {
-        if (pool[i].size() == text.size() && pool[i] == text) {
+        if (holds(quint32(i + 1))) {
             codes[row] = quint32(i + 1);
             return;
         }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QtEndian>
 #include <cstddef>
+#include <cstring>
 
 namespace tavo {
 
@@ -36,6 +37,26 @@ public:
         PutUnsafe(c);
     }
     void Flush() {}
+    // Bytes that are JSON already, copied as they are. Most are a few bytes (a number, a
+    // mark): copied in two overlapping moves of fixed size rather than by a call.
+    void append(const char *bytes, size_t count)
+    {
+        reserve(count);
+        char *to = m_data + m_used;
+        if (count >= 8 && count <= 16) {
+            memcpy(to, bytes, 8);
+            memcpy(to + count - 8, bytes + count - 8, 8);
+        } else if (count >= 4 && count < 8) {
+            memcpy(to, bytes, 4);
+            memcpy(to + count - 4, bytes + count - 4, 4);
+        } else if (count < 4) {
+            for (size_t k = 0; k < count; ++k)
+                to[k] = bytes[k];
+        } else {
+            memcpy(to, bytes, count);
+        }
+        m_used += qsizetype(count);
+    }
 
     // The message (with its header when framed); the stream is spent.
     QByteArray take()

@@ -11,6 +11,7 @@
 
 #include <rapidjson/writer.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,24 +75,13 @@ void writeDouble(Writer &w, double v)
     w.Double(v);
 }
 
-void writeIsoDate(Writer &w, qint64 serialDay)
+// A text as a JSON string, escaped as the writer escapes it.
+QByteArray stringJson(const QString &text)
 {
-    char text[kWireFormatBuffer];
-    if (const int n = writeIsoDateText(serialDay, text)) {
-        w.String(text, rapidjson::SizeType(n));
-        return;
-    }
-    int y, m, d;
-    serialEpoch().addDays(serialDay).getDate(&y, &m, &d);
-    char buf[16];
-    const int n = snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    w.String(buf, rapidjson::SizeType(n));
-}
-
-void writeIsoDateTime(Writer &w, double serial)
-{
-    const QByteArray iso = fromSerialDateTime(serial).toString(Qt::ISODateWithMs).toLatin1();
-    w.String(iso.constData(), rapidjson::SizeType(iso.size()));
+    FrameStream out(false);
+    Writer alone(out);
+    writeString(alone, text);
+    return out.take();
 }
 
 // A text column's pooled texts, each written out once as its JSON string and copied from
@@ -107,22 +97,107 @@ public:
             m_json.resize(col.pool.size());
     }
     bool used() const { return !m_json.empty(); }
-    void write(Writer &w, const Column &col, size_t row)
+    // The row's text as JSON (written out the first time it is asked for).
+    const QByteArray &json(const Column &col, size_t row)
     {
         const quint32 code = col.codes[row];
         QByteArray &json = m_json[code - 1];
-        if (json.isEmpty()) {
-            FrameStream out(false);
-            Writer alone(out);
-            writeString(alone, col.pool[code - 1]);
-            json = out.take();
-        }
-        w.RawValue(json.constData(), size_t(json.size()), rapidjson::kStringType);
+        if (json.isEmpty())
+            json = stringJson(col.pool[code - 1]);
+        return json;
     }
 
 private:
     std::vector<QByteArray> m_json; // by code - 1; empty until first written
 };
+
+// One value of a packet's row as JSON text, as the writer would put it.
+void writeCell(FrameStream &out, const Column &col, PooledTexts &texts, size_t i)
+{
+    static constexpr char kNull[] = "null";
+    switch (col.type) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo:
+        if (col.isNull(i)) {
+            out.append(kNull, 4);
+        } else if (texts.used()) {
+            const QByteArray &json = texts.json(col, i);
+            out.append(json.constData(), size_t(json.size()));
+        } else {
+            const QByteArray json = stringJson(col.textAt(i));
+            out.append(json.constData(), size_t(json.size()));
+        }
+        return;
+    case FieldType::Blob:
+        if (col.isNull(i)) {
+            out.append(kNull, 4);
+        } else {
+            const QByteArray b64 = col.blobs[i].toBase64();
+            out.Put('"');
+            out.append(b64.constData(), size_t(b64.size()));
+            out.Put('"');
+        }
+        return;
+    default:
+        break;
+    }
+    // The other kinds keep a null flag per row.
+    if (col.nulls[i]) {
+        out.append(kNull, 4);
+        return;
+    }
+    char text[kWireFormatBuffer];
+    switch (col.type) {
+    case FieldType::Integer:
+    case FieldType::Currency: {
+        const auto end = std::to_chars(text, text + sizeof text, col.ints[i]).ptr;
+        out.append(text, size_t(end - text));
+        return;
+    }
+    case FieldType::Boolean:
+        if (col.ints[i] != 0)
+            out.append("true", 4);
+        else
+            out.append("false", 5);
+        return;
+    case FieldType::Float: {
+        const double v = col.reals[i];
+        int n = writeCentsText(v, text);
+        if (n == 0) {
+            if (!std::isfinite(v))
+                fail(QStringLiteral("Valor numérico não finito não pode ser transmitido"));
+            n = int(rapidjson::internal::dtoa(v, text) - text); // as Writer::Double
+        }
+        out.append(text, size_t(n));
+        return;
+    }
+    case FieldType::Date: {
+        const qint64 day = col.ints[i];
+        if (const int n = writeIsoDateText(day, text)) {
+            out.Put('"');
+            out.append(text, size_t(n));
+            out.Put('"');
+            return;
+        }
+        int y, m, d;
+        serialEpoch().addDays(day).getDate(&y, &m, &d);
+        const int n = snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", y, m, d);
+        out.append(text, size_t(n));
+        return;
+    }
+    case FieldType::DateTime: {
+        const QByteArray iso =
+            fromSerialDateTime(col.reals[i]).toString(Qt::ISODateWithMs).toLatin1();
+        out.Put('"');
+        out.append(iso.constData(), size_t(iso.size()));
+        out.Put('"');
+        return;
+    }
+    default:
+        return;
+    }
+}
 
 void writePacket(Writer &w, const DataPacket &p)
 {
@@ -143,7 +218,6 @@ void writePacket(Writer &w, const DataPacket &p)
     }
     w.EndArray();
     writeKey(w, "rows");
-    w.StartArray();
     const int cols = p.fieldCount();
     // About seven bytes a value in a debt list: room for eight, grown once if short.
     w.out.reserve(size_t(p.rowCount()) * size_t(cols + 1) * 8);
@@ -153,62 +227,23 @@ void writePacket(Writer &w, const DataPacket &p)
         columns[size_t(c)] = &p.column(c);
         texts[size_t(c)].prepare(*columns[size_t(c)], p.rowCount());
     }
+    // The rows go straight into the stream as JSON text: a debt list's hundred thousand
+    // values would each pass through the writer's bookkeeping. The writer is told of the
+    // array as a raw value of no bytes, so that it knows the member has its value.
+    w.RawValue("", 0, rapidjson::kArrayType);
+    FrameStream &out = w.out;
+    out.Put('[');
     for (int r = 0; r < p.rowCount(); ++r) {
-        w.StartArray();
         const size_t i = size_t(r);
+        out.append(r == 0 ? "[" : ",[", r == 0 ? 1 : 2);
         for (size_t c = 0; c < columns.size(); ++c) {
-            const Column &col = *columns[c];
-            switch (col.type) {
-            case FieldType::String:
-            case FieldType::FixedChar:
-            case FieldType::Memo:
-                if (col.isNull(i))
-                    w.Null();
-                else if (texts[c].used())
-                    texts[c].write(w, col, i);
-                else
-                    writeString(w, col.textAt(i));
-                continue;
-            case FieldType::Blob:
-                if (col.isNull(i)) {
-                    w.Null();
-                } else {
-                    const QByteArray b64 = col.blobs[i].toBase64();
-                    w.String(b64.constData(), rapidjson::SizeType(b64.size()));
-                }
-                continue;
-            default:
-                break;
-            }
-            // The other kinds keep a null flag per row.
-            if (col.nulls[i]) {
-                w.Null();
-                continue;
-            }
-            switch (col.type) {
-            case FieldType::Integer:
-            case FieldType::Currency:
-                w.Int64(col.ints[i]);
-                break;
-            case FieldType::Boolean:
-                w.Bool(col.ints[i] != 0);
-                break;
-            case FieldType::Date:
-                writeIsoDate(w, col.ints[i]);
-                break;
-            case FieldType::Float:
-                writeDouble(w, col.reals[i]);
-                break;
-            case FieldType::DateTime:
-                writeIsoDateTime(w, col.reals[i]);
-                break;
-            default:
-                break;
-            }
+            if (c > 0)
+                out.Put(',');
+            writeCell(out, *columns[c], texts[c], i);
         }
-        w.EndArray();
+        out.Put(']');
     }
-    w.EndArray();
+    out.Put(']');
     w.EndObject();
 }
 
