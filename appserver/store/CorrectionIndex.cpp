@@ -14,22 +14,33 @@ int monthKey(int year, int month)
 void CorrectionIndex::set(int year, int month, double value)
 {
     m_values[monthKey(year, month)] = value;
+    m_byMonth.clear();
 }
 
 double CorrectionIndex::valueAt(const QDate &date) const
 {
     if (m_values.empty())
         return 1.0;
+    const int first = m_values.begin()->first;
+    if (m_byMonth.empty()) {
+        // Every month in between is present in a complete table; a gap takes the month before.
+        m_byMonth.resize(size_t(m_values.rbegin()->first - first + 1));
+        auto next = m_values.begin();
+        double value = next->second;
+        for (size_t k = 0; k < m_byMonth.size(); ++k) {
+            if (next != m_values.end() && next->first == first + int(k))
+                value = (next++)->second;
+            m_byMonth[k] = value;
+        }
+    }
     int year, month;
     date.getDate(&year, &month, nullptr);
-    const int key = monthKey(year, month);
-    if (key <= m_values.begin()->first)
-        return m_values.begin()->second;
-    if (key >= m_values.rbegin()->first)
-        return m_values.rbegin()->second;
-    // Every month in between is present in a complete table; a gap takes the month before.
-    auto it = m_values.upper_bound(key);
-    return std::prev(it)->second;
+    const int k = monthKey(year, month) - first;
+    if (k <= 0)
+        return m_byMonth.front();
+    if (size_t(k) >= m_byMonth.size())
+        return m_byMonth.back();
+    return m_byMonth[size_t(k)];
 }
 
 std::vector<IndexEntry> demoIndexSeries()

@@ -20,6 +20,10 @@ public:
 
 private:
     std::map<int, double> m_values; // year * 12 + (month - 1) -> value
+    // The same for every month from the first to the last, a gap taking the month before:
+    // a debt list asks for two months per installment. Built on first use after a change;
+    // an index belongs to one store, used by one thread.
+    mutable std::vector<double> m_byMonth;
 };
 
 struct IndexEntry

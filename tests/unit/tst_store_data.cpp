@@ -1,5 +1,6 @@
 // Demo data, taxpayer lookup, company record and the debt list with its amounts.
 #include "TestDatabase.h"
+#include "store/CorrectionIndex.h"
 #include "store/DebtListLayout.h"
 #include "store/DebtRules.h"
 #include "store/DemoData.h"
@@ -419,6 +420,25 @@ private slots:
         QFETCH(QDate, today);
         QFETCH(int, months);
         QCOMPARE(tavo::server::monthsLate(due, today), months);
+    }
+
+    void correctionIndexByMonth()
+    {
+        // Months outside the table take its nearest end; a missing month takes the month
+        // before; a value set after the index was read is the one read next.
+        tavo::server::CorrectionIndex index;
+        QCOMPARE(index.valueAt(QDate(2025, 1, 1)), 1.0);
+        index.set(2025, 3, 110.0);
+        index.set(2025, 1, 100.0);
+        index.set(2025, 4, 120.0);
+        const QList<QPair<QDate, double>> cases = {
+            {QDate(2024, 12, 31), 100.0}, {QDate(2025, 1, 15), 100.0}, {QDate(2025, 2, 28), 100.0},
+            {QDate(2025, 3, 1), 110.0},   {QDate(2025, 4, 30), 120.0}, {QDate(2030, 1, 1), 120.0}};
+        for (const auto &[date, value] : cases)
+            QCOMPARE(index.valueAt(date), value);
+        index.set(2025, 2, 105.0);
+        QCOMPARE(index.valueAt(QDate(2025, 2, 10)), 105.0);
+        QCOMPARE(index.factor(QDate(2025, 1, 10), QDate(2025, 4, 10)), 1.2);
     }
 };
 
