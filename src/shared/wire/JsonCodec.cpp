@@ -111,6 +111,14 @@ private:
     std::vector<QByteArray> m_json; // by code - 1; empty until first written
 };
 
+// Text that needs no escaping (base64, ISO dates) as a JSON string.
+void appendQuoted(FrameStream &out, const char *text, size_t size)
+{
+    out.Put('"');
+    out.append(text, size);
+    out.Put('"');
+}
+
 // One value of a packet's row as JSON text, as the writer would put it.
 void writeCell(FrameStream &out, const Column &col, PooledTexts &texts, size_t i)
 {
@@ -134,9 +142,7 @@ void writeCell(FrameStream &out, const Column &col, PooledTexts &texts, size_t i
             out.append(kNull, 4);
         } else {
             const QByteArray b64 = col.blobs[i].toBase64();
-            out.Put('"');
-            out.append(b64.constData(), size_t(b64.size()));
-            out.Put('"');
+            appendQuoted(out, b64.constData(), size_t(b64.size()));
         }
         return;
     default:
@@ -175,9 +181,7 @@ void writeCell(FrameStream &out, const Column &col, PooledTexts &texts, size_t i
     case FieldType::Date: {
         const qint64 day = col.ints[i];
         if (const int n = writeIsoDateText(day, text)) {
-            out.Put('"');
-            out.append(text, size_t(n));
-            out.Put('"');
+            appendQuoted(out, text, size_t(n));
             return;
         }
         int y, m, d;
@@ -189,9 +193,7 @@ void writeCell(FrameStream &out, const Column &col, PooledTexts &texts, size_t i
     case FieldType::DateTime: {
         const QByteArray iso =
             fromSerialDateTime(col.reals[i]).toString(Qt::ISODateWithMs).toLatin1();
-        out.Put('"');
-        out.append(iso.constData(), size_t(iso.size()));
-        out.Put('"');
+        appendQuoted(out, iso.constData(), size_t(iso.size()));
         return;
     }
     default:
