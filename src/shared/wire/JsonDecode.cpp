@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "shared/common/FormatSettings.h"
 #include "shared/dataset/DataPacket.h"
+#include "shared/wire/WireFormat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -104,48 +105,12 @@ struct Member
 
 // ---- packets ----
 
-bool parseDigits(const char *s, int n, int &out)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    out = v;
-    return true;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's
-// days_from_civil), without a QDate per cell.
-qint64 daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return qint64(era) * 146097 + doe - 719468;
-}
-
-bool isValidDate(int y, int m, int d)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || m < 1 || m > 12 || d < 1) // no year 0, as for QDate
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap);
-}
-
 qint64 readIsoDate(std::string_view s)
 {
-    int y, m, d;
-    if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !parseDigits(s.data(), 4, y) ||
-        !parseDigits(s.data() + 5, 2, m) || !parseDigits(s.data() + 8, 2, d) ||
-        !isValidDate(y, m, d))
+    qint64 day = 0;
+    if (!readIsoDateText(s.data(), qsizetype(s.size()), day))
         fail(QStringLiteral("Data inválida: %1").arg(toQString(s)));
-    static const qint64 epoch = daysFromCivil(1899, 12, 30); // the serial day 0
-    return daysFromCivil(y, m, d) - epoch;
+    return day;
 }
 
 double readIsoDateTime(std::string_view s)

@@ -17,6 +17,31 @@ char *digitsBefore(char *end, std::uint64_t n)
     return end;
 }
 
+// `n` digits at `s` as a number; false if any is not a digit.
+bool readDigits(const char *s, int n, int &out)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+bool isValidDate(int y, int m, int d)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1) // no year 0, as for QDate
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap);
+}
+
+// The serial day of 1970-01-01, where the civil-date arithmetic below counts from.
+constexpr qint64 kUnixEpochSerial = 25569;
+
 } // namespace
 
 int writeCentsText(double value, char *out)
@@ -63,7 +88,7 @@ int writeIsoDateText(qint64 serialDay, char *out)
         return 0;
     // Civil date of a day count from 1970-01-01 (proleptic Gregorian, as QDate counts),
     // after Howard Hinnant's days_from_civil inverse.
-    const qint64 z = serialDay - 25569 + 719468;
+    const qint64 z = serialDay - kUnixEpochSerial + 719468;
     const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
     const qint64 doe = z - era * 146097;
     const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -83,6 +108,22 @@ int writeIsoDateText(qint64 serialDay, char *out)
     out[8] = char('0' + day / 10);
     out[9] = char('0' + day % 10);
     return 10;
+}
+
+bool readIsoDateText(const char *text, qsizetype size, qint64 &serialDay)
+{
+    int y, m, d;
+    if (size < 10 || text[4] != '-' || text[7] != '-' || !readDigits(text, 4, y) ||
+        !readDigits(text + 5, 2, m) || !readDigits(text + 8, 2, d) || !isValidDate(y, m, d))
+        return false;
+    // Days from 1970-01-01 (Howard Hinnant's days_from_civil), as QDate counts them.
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    serialDay = qint64(era) * 146097 + doe - 719468 + kUnixEpochSerial;
+    return true;
 }
 
 } // namespace tavo

@@ -1,6 +1,7 @@
 #pragma once
-// Money amounts and dates as the packet writer puts them on the wire, written without the
-// general number formatter or printf: a debt list carries a dozen of them per row.
+// Money amounts and dates as the packet writer puts them on the wire, written (and dates
+// read back) without the general number formatter, printf or a QDate: a debt list carries
+// a dozen of them per row.
 
 #include <QtGlobal>
 
@@ -18,5 +19,9 @@ int writeCentsText(double value, char *out);
 // The serial day (days since 1899-12-30) as "yyyy-MM-dd" for the years 1 to 9999; 0 for
 // any other day. Returns the length written to `out`.
 int writeIsoDateText(qint64 serialDay, char *out);
+
+// The serial day that the "yyyy-MM-dd" at the start of `text` names, for the years 1 to 9999
+// (characters after the tenth are not looked at); false when it names no day.
+bool readIsoDateText(const char *text, qsizetype size, qint64 &serialDay);
 
 } // namespace tavo
