@@ -133,8 +133,8 @@ void writeCell(FrameStream &out, const Column &col, PooledTexts &texts, size_t i
             const QByteArray &json = texts.json(col, i);
             out.append(json.constData(), size_t(json.size()));
         } else {
-            const QByteArray json = stringJson(col.textAt(i));
-            out.append(json.constData(), size_t(json.size()));
+            Writer direct(out); // a lone string: escaped straight into the stream
+            writeString(direct, col.textAt(i));
         }
         return;
     case FieldType::Blob:
