@@ -15,11 +15,6 @@ namespace tavo {
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Eight ASCII digits at once (little-endian load): true when all eight bytes are digits.
 bool eightDigits(const char *p, uint64_t &value)
 {
@@ -39,6 +34,18 @@ bool eightDigits(const char *p, uint64_t &value)
     return true;
 }
 
+// mantissa × 10^scale, rounded once (Eisel-Lemire); false in the rare cases it cannot
+// settle, which the exact reader takes.
+bool eiselLemire(bool negative, uint64_t mantissa, int scale, double &out)
+{
+    const fast_float::adjusted_mantissa am =
+        fast_float::compute_float<fast_float::binary_format<double>>(scale, mantissa);
+    if (am.power2 < 0)
+        return false;
+    fast_float::to_float(negative, am, out);
+    return true;
+}
+
 // Reads the digits at q into mantissa (which wraps past 19 digits: the caller counts them).
 const char *scanDigits(const char *q, const char *end, uint64_t &mantissa)
 {
@@ -47,7 +54,7 @@ const char *scanDigits(const char *q, const char *end, uint64_t &mantissa)
         mantissa = mantissa * 100000000u + eight;
         q += 8;
     }
-    while (q < end && isDigit(*q))
+    while (q < end && JsonReader::isDigit(*q))
         mantissa = mantissa * 10 + uint64_t(*q++ - '0');
     return q;
 }
@@ -441,11 +448,8 @@ JsonNumber JsonReader::readNumberRest(bool negative, int digits, uint64_t mantis
             return n;
         }
         // The shortest text of most doubles has 16 or 17 digits: all of them are in
-        // `mantissa`, and Eisel-Lemire rounds them right unless the case is a hard one.
-        const fast_float::adjusted_mantissa am =
-            fast_float::compute_float<fast_float::binary_format<double>>(scale, mantissa);
-        if (am.power2 >= 0) {
-            fast_float::to_float(negative, am, n.d);
+        // `mantissa`.
+        if (eiselLemire(negative, mantissa, scale, n.d)) {
             if (!std::isfinite(n.d) || (n.d == 0.0 && mantissa != 0)) {
                 m_p = start;
                 syntaxError("número além do alcance de um double");
@@ -458,14 +462,10 @@ JsonNumber JsonReader::readNumberRest(bool negative, int digits, uint64_t mantis
 
 double JsonReader::readDecimal(bool negative, uint64_t mantissa, int places, const char *end)
 {
-    // At most 19 digits and 19 places: Eisel-Lemire settles nearly all, and the value can
-    // neither overflow nor vanish.
-    const fast_float::adjusted_mantissa am =
-        fast_float::compute_float<fast_float::binary_format<double>>(-places, mantissa);
-    if (am.power2 < 0)
-        return readNumber().d; // a hard case: the exact reader, from the number's start
+    // At most 19 digits and 19 places: the value can neither overflow nor vanish.
     double d = 0;
-    fast_float::to_float(negative, am, d);
+    if (!eiselLemire(negative, mantissa, -places, d))
+        return readNumber().d; // a hard case: the exact reader, from the number's start
     m_p = end;
     return d;
 }

@@ -53,7 +53,7 @@ public:
             case 'n':
                 return Type::Null;
             default:
-                if ((*m_p >= '0' && *m_p <= '9') || *m_p == '-')
+                if (isDigit(*m_p) || *m_p == '-')
                     return Type::Number;
             }
         }
@@ -164,9 +164,9 @@ public:
         if (q < m_end && *q >= '1' && *q <= '9') {
             uint64_t mantissa = 0;
             const char *digits = q;
-            while (q < m_end && *q >= '0' && *q <= '9' && q - digits < 18)
+            while (q < m_end && isDigit(*q) && q - digits < 18)
                 mantissa = mantissa * 10 + uint64_t(*q++ - '0');
-            if (q == m_end || (*q != '.' && *q != 'e' && *q != 'E' && (*q < '0' || *q > '9'))) {
+            if (q == m_end || (*q != '.' && *q != 'e' && *q != 'E' && !isDigit(*q))) {
                 m_p = q;
                 JsonNumber n;
                 if (negative) {
@@ -208,8 +208,10 @@ public:
 
     [[noreturn]] void syntaxError(const char *what) const;
 
-private:
+    // An ASCII digit, the only kind JSON numbers have.
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+private:
     // Powers of ten that a double holds exactly.
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
