@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QtEndian>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -77,7 +76,8 @@ private:
         return false;
     }
     bool reserveFor(qsizetype payloadLength);
-    bool readMore();
+    // `payloadLength`: the frame's, once its header is in; 0 before.
+    bool readMore(qsizetype payloadLength);
 
     QTcpSocket &m_socket;
     const ServerConfig &m_config;
@@ -116,12 +116,9 @@ bool Connection::reserveFor(qsizetype payloadLength)
 // Reads what belongs to the current frame (its header, then its payload), waiting as long
 // as the phase allows: until the authentication deadline before connect, within the frame
 // time-out once a frame has begun, up to the idle time-out between frames.
-bool Connection::readMore()
+bool Connection::readMore(qsizetype payloadLength)
 {
-    qsizetype wanted = kFrameHeaderSize - m_buffer.size();
-    if (m_buffer.size() >= kFrameHeaderSize)
-        wanted = kFrameHeaderSize + qsizetype(qFromBigEndian<quint32>(m_buffer.constData())) -
-                 m_buffer.size();
+    const qsizetype wanted = kFrameHeaderSize + payloadLength - m_buffer.size();
     if (m_socket.bytesAvailable() == 0) {
         QDeadlineTimer wait(m_config.idleTimeoutMs);
         if (!m_buffer.isEmpty())
@@ -166,10 +163,9 @@ void Connection::serve()
                 return;
             continue;
         }
-        if (m_buffer.size() >= kFrameHeaderSize && !m_allowance &&
-            !reserveFor(qsizetype(qFromBigEndian<quint32>(m_buffer.constData()))))
+        if (f.payloadLength > 0 && !m_allowance && !reserveFor(f.payloadLength))
             return;
-        if (!readMore())
+        if (!readMore(f.payloadLength))
             return;
     }
 }

@@ -10,7 +10,6 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QtEndian>
 #include <new>
 
 namespace tavo {
@@ -266,7 +265,7 @@ QByteArray TDBXConnection::readFrame(int timeoutMs)
     const FrameParse header = parseFrame(m_buffer);
     if (header.status == FrameParse::BadRequest)
         fail(QStringLiteral("Resposta inválida do servidor: %1").arg(header.error));
-    const qsizetype length = qsizetype(qFromBigEndian<quint32>(m_buffer.constData()));
+    const qsizetype length = header.payloadLength;
     m_buffer.clear();
     // The payload is read straight into the array it is returned in, not gathered in a
     // buffer and copied out; room for a large one is taken as its bytes come.

@@ -22,6 +22,7 @@ FrameParse parseFrame(QByteArrayView buffer, qsizetype maxPayload)
         r.error = QStringLiteral("Mensagem vazia");
         return r;
     }
+    r.payloadLength = qsizetype(length);
     if (buffer.size() - kFrameHeaderSize < qsizetype(length))
         return r;
     r.status = FrameParse::Ok;

@@ -14,9 +14,10 @@ struct FrameParse
 {
     enum Status { Ok, Incomplete, BadRequest };
     Status status = Incomplete;
-    qsizetype frameSize = 0; // header + payload, when Ok
-    QByteArrayView payload;  // when Ok
-    QString error;           // when BadRequest
+    qsizetype payloadLength = 0; // as the header gives it, once read and within the limit
+    qsizetype frameSize = 0;     // header + payload, when Ok
+    QByteArrayView payload;      // when Ok
+    QString error;               // when BadRequest
 };
 
 // Looks at the start of `buffer` without consuming it.
