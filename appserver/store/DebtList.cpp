@@ -1,5 +1,6 @@
 // The open installments of a registration, as the client's debt list.
 #include "shared/common/FormatSettings.h"
+#include "shared/wire/WireFormat.h"
 #include "store/DebtListLayout.h"
 #include "store/DebtRules.h"
 #include "store/Identifiers.h"
@@ -94,16 +95,9 @@ struct SqliteRow
         // Stored dates are "yyyy-MM-dd" text: read without a QString on the way; anything
         // else goes the general way.
         const QByteArrayView b = q.bytes(c);
-        auto digit = [&b](qsizetype i) { return b[i] >= '0' && b[i] <= '9'; };
-        auto number = [&b](qsizetype from, qsizetype n) {
-            int v = 0;
-            for (qsizetype i = from; i < from + n; ++i)
-                v = v * 10 + (b[i] - '0');
-            return v;
-        };
-        if (b.size() >= 10 && b[4] == '-' && b[7] == '-' && digit(0) && digit(1) && digit(2) &&
-            digit(3) && digit(5) && digit(6) && digit(8) && digit(9))
-            return QDate(number(0, 4), number(5, 2), number(8, 2));
+        qint64 day = 0;
+        if (readIsoDateText(b.data(), b.size(), day))
+            return serialEpoch().addDays(day);
         return fromStoredDate(q.value(c));
     }
 };
