@@ -17,22 +17,28 @@ void CorrectionIndex::set(int year, int month, double value)
     m_byMonth.clear();
 }
 
+void CorrectionIndex::prepareForReading() const
+{
+    if (m_values.empty() || !m_byMonth.empty())
+        return;
+    const int first = m_values.begin()->first;
+    // Every month in between is present in a complete table; a gap takes the month before.
+    m_byMonth.resize(size_t(m_values.rbegin()->first - first + 1));
+    auto next = m_values.begin();
+    double value = next->second;
+    for (size_t k = 0; k < m_byMonth.size(); ++k) {
+        if (next != m_values.end() && next->first == first + int(k))
+            value = (next++)->second;
+        m_byMonth[k] = value;
+    }
+}
+
 double CorrectionIndex::valueAt(const QDate &date) const
 {
     if (m_values.empty())
         return 1.0;
+    prepareForReading();
     const int first = m_values.begin()->first;
-    if (m_byMonth.empty()) {
-        // Every month in between is present in a complete table; a gap takes the month before.
-        m_byMonth.resize(size_t(m_values.rbegin()->first - first + 1));
-        auto next = m_values.begin();
-        double value = next->second;
-        for (size_t k = 0; k < m_byMonth.size(); ++k) {
-            if (next != m_values.end() && next->first == first + int(k))
-                value = (next++)->second;
-            m_byMonth[k] = value;
-        }
-    }
     int year, month;
     date.getDate(&year, &month, nullptr);
     const int k = monthKey(year, month) - first;

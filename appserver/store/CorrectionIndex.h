@@ -17,12 +17,15 @@ public:
     bool isEmpty() const { return m_values.empty(); }
     double valueAt(const QDate &date) const; // 1.0 when the table is empty
     double factor(const QDate &from, const QDate &to) const { return valueAt(to) / valueAt(from); }
+    // Builds the table of months now rather than on first use, so that more than one thread
+    // may then read the index at once.
+    void prepareForReading() const;
 
 private:
     std::map<int, double> m_values; // year * 12 + (month - 1) -> value
     // The same for every month from the first to the last, a gap taking the month before:
-    // a debt list asks for two months per installment. Built on first use after a change;
-    // an index belongs to one store, used by one thread.
+    // a debt list asks for two months per installment. Built on first use after a change or
+    // by prepareForReading; an index belongs to one store, changed by one thread.
     mutable std::vector<double> m_byMonth;
 };
 

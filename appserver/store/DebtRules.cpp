@@ -36,6 +36,12 @@ bool isJudicialDebt(const QString &tipo)
 DebtAmounts computeDebtAmounts(const InstallmentTerms &terms, const QDate &today,
                                const CorrectionIndex &index)
 {
+    return computeDebtAmounts(terms, isJudicialDebt(terms.tipo), today, index);
+}
+
+DebtAmounts computeDebtAmounts(const InstallmentTerms &terms, bool judicial, const QDate &today,
+                               const CorrectionIndex &index)
+{
     using namespace debt_rules;
     DebtAmounts a;
     a.original = roundToCents(terms.original);
@@ -49,7 +55,7 @@ DebtAmounts computeDebtAmounts(const InstallmentTerms &terms, const QDate &today
         a.fine = roundToCents(base * std::min(kFinePerDay * double(daysLate), kFineCap));
         a.interest = roundToCents(base * kInterestPerMonth * monthsLate(terms.dueDate, today));
     }
-    if (isJudicialDebt(terms.tipo))
+    if (judicial)
         a.fees = roundToCents(kLegalFees * (a.original + a.correction + a.fine + a.interest));
 
     a.discountPrincipal = roundToCents(a.original * terms.discountPrincipalRate);

@@ -56,6 +56,10 @@ inline constexpr double kLegalFees = 0.10;
 
 DebtAmounts computeDebtAmounts(const InstallmentTerms &terms, const QDate &today,
                                const CorrectionIndex &index);
+// The same with the TIPO already judged (isJudicialDebt; terms.tipo is not looked at), for
+// a list that judges each of its few distinct TIPOs once.
+DebtAmounts computeDebtAmounts(const InstallmentTerms &terms, bool judicial, const QDate &today,
+                               const CorrectionIndex &index);
 
 // Months late, a started month counting as a whole one: due 15/01, today 16/01 -> 1;
 // today 15/02 -> 1; today 16/02 -> 2. Zero when not late.

@@ -8,9 +8,11 @@
 #include "store/Schema.h"
 #include "store/SqlSupport.h"
 #include "store/Store.h"
+#include "store/StoredDates.h"
 
 #include "shared/common/FormatSettings.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -399,6 +401,48 @@ private slots:
             QVERIFY(key(r - 1) < key(r));
         }
         QCOMPARE(columnText(p, "TIPO").count(QStringLiteral("DIVIDA AJUIZADA")), 25 * 5 * 10);
+    }
+
+    // The large list is worked out by more than one thread: every row must still hold its
+    // own installment's amounts, worked out again here alone, as a boleto does.
+    void largeListRowsHoldTheirOwnAmounts()
+    {
+        const DataPacket p = debts("1", "6001");
+        ScopedConnection connection(QStringLiteral("own-amounts"), m_file);
+        QSqlQuery q(connection.db());
+        QVERIFY(q.prepare(QStringLiteral(
+            "SELECT VENCIMENTO, VENC_DIAS, TIPO, VRORIGINAL, VRCUSTA, VRACRESCIMO, DESC_PRINCIPAL,"
+            " DESC_CORRECAO, DESC_MULTA, DESC_JUROS FROM PARCELA"
+            " WHERE COD_EMP = 1 AND COD_DIV = ? AND PARCELA = ? AND TP = ?")));
+        CorrectionIndex index;
+        for (const IndexEntry &e : demoIndexSeries())
+            index.set(e.year, e.month, e.value);
+        for (int r = 0; r < p.rowCount(); ++r) {
+            q.addBindValue(p.value(r, DL_DIVIDA));
+            q.addBindValue(p.value(r, DL_PARCELA));
+            q.addBindValue(p.value(r, DL_TP));
+            QVERIFY(q.exec() && q.next());
+            InstallmentTerms terms;
+            terms.dueDate = resolveDueDate(q.value(0), q.value(1), kToday);
+            terms.tipo = q.value(2).toString();
+            terms.original = q.value(3).toDouble();
+            if (!q.value(4).isNull())
+                terms.costs = q.value(4).toDouble();
+            if (!q.value(5).isNull())
+                terms.surcharge = q.value(5).toDouble();
+            terms.discountPrincipalRate = q.value(6).toDouble();
+            terms.discountCorrectionRate = q.value(7).toDouble();
+            terms.discountFineRate = q.value(8).toDouble();
+            terms.discountInterestRate = q.value(9).toDouble();
+            const DebtAmounts a = computeDebtAmounts(terms, kToday, index);
+            const QList<double> own{a.correction, a.fine, a.interest, a.fees, a.discount, a.total};
+            const QList<double> listed{amount(p, r, "VRCORRECAO"), amount(p, r, "VRMULTA"),
+                                       amount(p, r, "VRJUROS"),    amount(p, r, "VRHONORARIOS"),
+                                       amount(p, r, "VRDESCONTO"), amount(p, r, "VRTOTAL")};
+            QVERIFY2(own == listed, qPrintable(QStringLiteral("row %1").arg(r)));
+            QCOMPARE(p.value(r, DL_TIPO).toString(), terms.tipo);
+            QCOMPARE(p.value(r, DL_VENCIMENTO).toDate(), terms.dueDate);
+        }
     }
 
     void monthsLate_data()

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace tavo {
@@ -89,11 +91,11 @@ QByteArray stringJson(const QString &text)
 class PooledTexts
 {
 public:
-    void prepare(const Column &col, int rows)
+    void prepare(const Column &col, size_t rows)
     {
         const bool text = col.type == FieldType::String || col.type == FieldType::FixedChar ||
                           col.type == FieldType::Memo;
-        if (text && !col.pool.empty() && col.pool.size() * 4 <= size_t(rows))
+        if (text && !col.pool.empty() && col.pool.size() * 4 <= rows)
             m_json.resize(col.pool.size());
     }
     bool used() const { return !m_json.empty(); }
@@ -201,6 +203,29 @@ void writeCell(FrameStream &out, const Column &col, PooledTexts &texts, size_t i
     }
 }
 
+// Below this many values a packet is written by one thread: starting a second costs more
+// than it saves.
+constexpr size_t kCellsForTwoWriters = 40000;
+
+// Rows [begin, end) of a packet of `rows` rows, as the JSON array's elements.
+void writeRows(FrameStream &out, const std::vector<const Column *> &columns, size_t rows,
+               size_t begin, size_t end)
+{
+    // Each writer has its own written texts: they are filled in as they are first met.
+    std::vector<PooledTexts> texts(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c)
+        texts[c].prepare(*columns[c], rows);
+    for (size_t i = begin; i < end; ++i) {
+        out.append(i == 0 ? "[" : ",[", i == 0 ? 1 : 2);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                out.Put(',');
+            writeCell(out, *columns[c], texts[c], i);
+        }
+        out.Put(']');
+    }
+}
+
 void writePacket(Writer &w, const DataPacket &p)
 {
     w.StartObject();
@@ -224,26 +249,30 @@ void writePacket(Writer &w, const DataPacket &p)
     // About seven bytes a value in a debt list: room for eight, grown once if short.
     w.out.reserve(size_t(p.rowCount()) * size_t(cols + 1) * 8);
     std::vector<const Column *> columns(size_t(cols), nullptr);
-    std::vector<PooledTexts> texts(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c) {
+    for (int c = 0; c < cols; ++c)
         columns[size_t(c)] = &p.column(c);
-        texts[size_t(c)].prepare(*columns[size_t(c)], p.rowCount());
-    }
     // The rows go straight into the stream as JSON text: a debt list's hundred thousand
     // values would each pass through the writer's bookkeeping. The writer is told of the
     // array as a raw value of no bytes, so that it knows the member has its value.
     w.RawValue("", 0, rapidjson::kArrayType);
     FrameStream &out = w.out;
     out.Put('[');
-    for (int r = 0; r < p.rowCount(); ++r) {
-        const size_t i = size_t(r);
-        out.append(r == 0 ? "[" : ",[", r == 0 ? 1 : 2);
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (c > 0)
-                out.Put(',');
-            writeCell(out, *columns[c], texts[c], i);
-        }
-        out.Put(']');
+    const size_t rows = size_t(p.rowCount());
+    if (rows * columns.size() < kCellsForTwoWriters || std::thread::hardware_concurrency() < 2) {
+        writeRows(out, columns, rows, 0, rows);
+    } else {
+        // A large packet is written by two threads, the second half into a stream of its
+        // own that is then copied in after the first: the caller waits for its answer.
+        const size_t half = rows / 2;
+        auto secondHalf = std::async(std::launch::async, [&columns, rows, half] {
+            FrameStream tail(false);
+            tail.reserve((rows - half) * (columns.size() + 1) * 8);
+            writeRows(tail, columns, rows, half, rows);
+            return tail.take();
+        });
+        writeRows(out, columns, rows, 0, half);
+        const QByteArray tail = secondHalf.get();
+        out.append(tail.constData(), size_t(tail.size()));
     }
     out.Put(']');
     w.EndObject();
