@@ -80,6 +80,8 @@ void TFConsDivTavo::BtnSairClick()
 
 void TFConsDivTavo::FormShow()
 {
+    // The calls made ahead serve this first lookup and load only, however they end.
+    const auto aheadDone = qScopeGuard([this] { lookahead.reset(); });
     if (!LocalizaContribuinte()) {
         close();
         return;
@@ -102,15 +104,27 @@ bool TFConsDivTavo::LocalizaContribuinte()
                       QStringLiteral("] não possui débitos.");
     bool found = false;
     {
-        auto principal = std::make_unique<TdtmPrincipalClient>(serverConnection());
-        if (!principal->_LocalizaCNT_CNPJ(vEmpresa, vCNPJ)) {
+        // The calls made ahead answer first; the proxy is made only for a call they lack.
+        std::unique_ptr<TdtmPrincipalClient> principal;
+        const auto server = [&principal]() -> TdtmPrincipalClient & {
+            if (!principal)
+                principal = std::make_unique<TdtmPrincipalClient>(serverConnection());
+            return *principal;
+        };
+        const std::optional<bool> locatedAhead =
+            lookahead ? lookahead->located(vEmpresa, vCNPJ) : std::nullopt;
+        if (!(locatedAhead ? *locatedAhead : server()._LocalizaCNT_CNPJ(vEmpresa, vCNPJ))) {
             failure = QStringLiteral("O CNPJ [") + vCNPJ +
                       QStringLiteral("] não foi localizado no cadastro do TAVO.");
         } else {
+            const std::optional<DataPacket> registrationsAhead =
+                lookahead ? lookahead->registrations(vEmpresa, vCNPJ) : std::nullopt;
             ClientDataSet registrations;
             registrations.name = QStringLiteral("cdsCNT");
             registrations.setData(
-                principal->_RecuperaCNT_CNPJ(vEmpresa, vCNPJ).value<DataPacket>());
+                registrationsAhead
+                    ? *registrationsAhead
+                    : server()._RecuperaCNT_CNPJ(vEmpresa, vCNPJ).value<DataPacket>());
             if (!registrations.isEmpty()) {
                 found = true;
                 vModulo = QStringLiteral("5");
@@ -166,6 +180,11 @@ bool TFConsDivTavo::RecuperaDebitos()
 {
     // The proxy goes and the grid takes clicks again however the load ends.
     const auto loadEnded = qScopeGuard([] { Carregando = false; });
+    // The list asked for ahead at start-up serves the first load only.
+    if (const std::unique_ptr<TaxpayerLookahead> ahead = std::move(lookahead)) {
+        if (std::optional<DataPacket> list = ahead->debtList(vEmpresa, vCadastro, vModulo))
+            return showDebtList(*list);
+    }
     auto financeiro = std::make_unique<TdtmFinanceiroClient>(serverConnection());
     return showDebtList(
         financeiro->_RecuperaPRCDivida(vEmpresa, vCadastro, vModulo).value<DataPacket>());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkingRules.h"
+#include "TaxpayerLookahead.h"
 #include "boleto/BoletoRequest.h"
 #include "platform/vcl/MessageDialog.h"
 #include "shared/dataset/ClientDataSet.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -38,6 +40,9 @@ public:
     // Set by start-up before the window is shown.
     QString vEmpresa;
     QString vCNPJ;
+    // Start-up's calls made ahead while the window was being built: FormShow takes their
+    // answers instead of asking again, and drops them when it ends.
+    std::unique_ptr<TaxpayerLookahead> lookahead;
 
     // ---- components (public, as a form's fields) ----
     QFrame *pnlRibbonTitulo = nullptr;

@@ -34,6 +34,9 @@ public:
     void writeJSONArray(int pos, const std::optional<QJsonArray> &v) { value(pos).SetJSONValue(v); }
 
     void execute() { m_command->ExecuteUpdate(); }
+    // execute() in two halves, for a call made ahead of when its result is wanted.
+    void begin() { m_command->BeginExecute(); }
+    void finish() { m_command->FinishExecute(); }
 
     void readString(int pos, QString &v) { v = value(pos).GetWideString(); }
     void readInteger(int pos, int &v) { v = value(pos).GetInt32(); }

@@ -46,7 +46,16 @@ int runStartup(const QStringList &arguments)
 
     auto dm = std::make_unique<TDM>();
     if (dm->ServidorAtivo) {
+        // The taxpayer's lookups and debt list are asked for now: the server works them out
+        // while the window is being built, and the window takes the answers when it shows.
+        std::unique_ptr<TaxpayerLookahead> ahead;
+        try {
+            ahead = std::make_unique<TaxpayerLookahead>(serverConnection(), empresa, cnpj);
+        } catch (const std::exception &) {
+            // The window's own calls meet the same trouble and say so.
+        }
         FConsDivTavo = new TFConsDivTavo;
+        FConsDivTavo->lookahead = std::move(ahead);
         FConsDivTavo->vEmpresa = empresa;
         FConsDivTavo->vCNPJ = cnpj;
         FConsDivTavo->show();

@@ -9,11 +9,13 @@
 
 #include "connection/UDM.h"
 #include "debtwindow/DebtGridModel.h"
+#include "debtwindow/TaxpayerLookahead.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "debtwindow/USelecao.h"
 #include "platform/dbx/DBXConnection.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/DateEdit.h"
+#include "proxies/UClassePrincipal.h"
 #include "shared/common/Exceptions.h"
 #include "shared/common/FormatSettings.h"
 
@@ -153,27 +155,50 @@ private slots:
         QTest::addColumn<MsgKind>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("empty") << QString() << MsgKind::Error
-                               << "Atenção !!!\rO CNPJ não foi informado." << QStringList();
-        QTest::newRow("blanks and control characters")
-            << " \t\r " << MsgKind::Error << "Atenção !!!\rO CNPJ não foi informado."
-            << QStringList();
-        QTest::newRow("not registered")
-            << kNotRegistered << MsgKind::Information
-            << "O CNPJ [44.555.666/0001-81] não foi localizado no cadastro do TAVO."
-            << QStringList{kLocaliza};
-        QTest::newRow("not registered, blanks kept")
-            << " " + kNotRegistered + " " << MsgKind::Information
-            << "O CNPJ [ 44.555.666/0001-81 ] não foi localizado no cadastro do TAVO."
-            << QStringList{kLocaliza};
-        QTest::newRow("registered, empty lookup packet")
-            << kInactive << MsgKind::Information
-            << "Atenção !!!\rO CNPJ [33.444.555/0001-81] não possui débitos."
-            << QStringList{kLocaliza, kRecupera};
-        QTest::newRow("no open debts") << kNoDebts << MsgKind::Information
-                                       << "Atenção !!!\rO CNPJ [55.666.777/0001-81] LIVRARIA "
-                                          "LEITURA EM DIA LTDA\rNão possui débitos."
-                                       << QStringList{kLocaliza, kRecupera, kDebitos};
+        QTest::addColumn<bool>("ahead"); // start-up made the calls before the window showed
+        struct Case
+        {
+            const char *name;
+            QString cnpj;
+            MsgKind kind;
+            QString text;
+            QStringList calls;
+        };
+        const Case cases[] = {
+            {"empty", QString(), MsgKind::Error, "Atenção !!!\rO CNPJ não foi informado.", {}},
+            {"blanks and control characters",
+             " \t\r ",
+             MsgKind::Error,
+             "Atenção !!!\rO CNPJ não foi informado.",
+             {}},
+            {"not registered",
+             kNotRegistered,
+             MsgKind::Information,
+             "O CNPJ [44.555.666/0001-81] não foi localizado no cadastro do TAVO.",
+             {kLocaliza}},
+            {"not registered, blanks kept",
+             " " + kNotRegistered + " ",
+             MsgKind::Information,
+             "O CNPJ [ 44.555.666/0001-81 ] não foi localizado no cadastro do TAVO.",
+             {kLocaliza}},
+            {"registered, empty lookup packet",
+             kInactive,
+             MsgKind::Information,
+             "Atenção !!!\rO CNPJ [33.444.555/0001-81] não possui débitos.",
+             {kLocaliza, kRecupera}},
+            {"no open debts",
+             kNoDebts,
+             MsgKind::Information,
+             "Atenção !!!\rO CNPJ [55.666.777/0001-81] LIVRARIA LEITURA EM DIA LTDA\rNão "
+             "possui débitos.",
+             {kLocaliza, kRecupera, kDebitos}},
+        };
+        for (const bool ahead : {false, true}) {
+            for (const Case &c : cases) {
+                QTest::addRow("%s%s", c.name, ahead ? ", asked ahead" : "")
+                    << c.cnpj << c.kind << c.text << c.calls << ahead;
+            }
+        }
     }
     void lookupAndLoadFailures()
     {
@@ -181,7 +206,10 @@ private slots:
         QFETCH(MsgKind, kind);
         QFETCH(QString, text);
         QFETCH(QStringList, calls);
+        QFETCH(bool, ahead);
         TFConsDivTavo *w = newWindow(cnpj);
+        if (ahead)
+            w->lookahead = std::make_unique<TaxpayerLookahead>(serverConnection(), "1", cnpj);
         QString captionBehindMessage;
         m_messages->onQuestion(
             [&](const MessageRequest &) { captionBehindMessage = w->windowTitle(); });
@@ -202,10 +230,22 @@ private slots:
         QTRY_VERIFY(m_window.isNull()); // closed, freed
     }
 
+    void oneRegistrationNeedsNoChoice_data()
+    {
+        QTest::addColumn<int>("aheadWaitMs"); // -1: nothing asked ahead
+        QTest::newRow("asked when shown") << -1;
+        QTest::newRow("asked ahead") << 250;
+        // The lookup's answer not waited for at start-up: the window takes it when shown.
+        QTest::newRow("asked ahead, answers taken when shown") << 0;
+    }
     void oneRegistrationNeedsNoChoice()
     {
+        QFETCH(int, aheadWaitMs);
         FixedClock clock(QDateTime(QDate(2025, 3, 31), QTime(9, 30)));
         TFConsDivTavo *w = newWindow(kOneRegistration);
+        if (aheadWaitMs >= 0)
+            w->lookahead = std::make_unique<TaxpayerLookahead>(serverConnection(), "1",
+                                                               kOneRegistration, aheadWaitMs);
         const auto dialog = onModalDialog([](QDialog *d) { d->reject(); });
         w->FormShow();
         dialog->cancelled = true;
@@ -222,28 +262,54 @@ private slots:
         QCOMPARE(w->edVencimento->text(), QStringLiteral("01/04/2025")); // tomorrow
         QVERIFY(!Carregando);
         QVERIFY(!m_window.isNull());
+        QCOMPARE(w->cdsVis.recordCount(), 7);
+        // What was asked ahead serves the first load only: a reload asks the server again.
+        QVERIFY(!w->lookahead);
+        w->RecarregaDebitos();
+        QCOMPARE(m_relay->executed(), QStringList({kLocaliza, kRecupera, kDebitos, kDebitos}));
+        QCOMPARE(w->cdsVis.recordCount(), 7);
+    }
+
+    // A list asked ahead and never taken (the window gone first) leaves the connection fit
+    // for the next call.
+    void aListAskedAheadAndNotTaken()
+    {
+        for (const int waitMs : {250, 0}) {
+            {
+                TaxpayerLookahead ahead(serverConnection(), "1", kOneRegistration, waitMs);
+            }
+            TdtmPrincipalClient principal(serverConnection());
+            QVERIFY(principal._LocalizaCNT_CNPJ("1", kOneRegistration));
+        }
     }
 
     void severalRegistrations_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("cadastro"); // empty: nothing chosen
+        QTest::addColumn<bool>("ahead");       // the lookups made before the window showed
         QTest::newRow("confirma takes the first row") << "confirma"
-                                                      << "2001";
+                                                      << "2001" << false;
         QTest::newRow("double click on the second row") << "double click"
-                                                        << "2002";
+                                                        << "2002" << false;
         QTest::newRow("sorted by name, confirma") << "sort by name"
-                                                  << "2002";
+                                                  << "2002" << false;
         QTest::newRow("sair") << "sair"
-                              << "";
+                              << "" << false;
         QTest::newRow("escape") << "escape"
-                                << "";
+                                << "" << false;
+        QTest::newRow("confirma, lookups asked ahead") << "confirma"
+                                                       << "2001" << true;
     }
+
     void severalRegistrations()
     {
         QFETCH(QString, action);
         QFETCH(QString, cadastro);
+        QFETCH(bool, ahead);
         TFConsDivTavo *w = newWindow(kSeveral);
+        if (ahead)
+            w->lookahead = std::make_unique<TaxpayerLookahead>(serverConnection(), "1", kSeveral);
         int rowsListed = 0;
         const auto dialog = onModalDialog([&](QDialog *d) {
             auto *selecao = qobject_cast<TFSelecao *>(d);
@@ -515,6 +581,31 @@ private slots:
                               QStringLiteral("port=%1").arg(other.port()),
                               QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
         QCOMPARE(m_messages->count(), 0);
+        dm.reset();
+        DM = shared;
+    }
+
+    // The server gone once the calls made ahead were sent: the first of the window's calls
+    // that meets it raises, as it would have, and nothing is left owed.
+    void serverGoneAfterTheCallsAhead()
+    {
+        TavoServerProcess server;
+        QVERIFY(server.start());
+        QTemporaryDir exeDir;
+        server.writeClientIni(exeDir.path());
+        ExeFolderOverride folder(exeDir.path());
+        TDM *shared = DM;
+        auto dm = std::make_unique<TDM>();
+        QVERIFY(dm->ServidorAtivo);
+
+        TFConsDivTavo *w = newWindow(kOneRegistration);
+        w->lookahead =
+            std::make_unique<TaxpayerLookahead>(serverConnection(), "1", kOneRegistration, 0);
+        server.kill();
+        QVERIFY_THROWS_EXCEPTION(tavo::Exception, w->FormShow());
+        QVERIFY(!w->lookahead);
+        QVERIFY(!dm->ConServer.Connected()); // gone with its server, owing nothing
+        QVERIFY(!m_window.isNull());
         dm.reset();
         DM = shared;
     }

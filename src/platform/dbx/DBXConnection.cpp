@@ -91,6 +91,12 @@ TDBXParameter &TDBXCommand::Parameter(int position)
 
 void TDBXCommand::ExecuteUpdate()
 {
+    BeginExecute();
+    FinishExecute();
+}
+
+void TDBXCommand::BeginExecute()
+{
     if (m_handle == 0 && !m_prepareWithExecute)
         throw EDBXError(QStringLiteral("Command %1 is not prepared").arg(Text));
     if (m_connection->session() != m_session)
@@ -106,7 +112,12 @@ void TDBXCommand::ExecuteUpdate()
         r.values.append(p->ParameterDirection == ParamDirection::Return
                             ? WireValue{p->DataType, QVariant()}
                             : p->Value.toWire());
-    const Response answer = m_connection->exchange(r);
+    m_connection->beginExchange(r);
+}
+
+void TDBXCommand::FinishExecute()
+{
+    const Response answer = m_connection->finishExchange();
     if (m_prepareWithExecute) {
         // The answer brings the handle when the prepare went through, even when the method
         // then failed; without one the command is left as a refused Prepare leaves it.
@@ -155,6 +166,8 @@ bool TDBXConnection::peerHasClosed()
 {
     if (!isOpen())
         return true;
+    if (m_owed)
+        return false;
     // Takes in what the socket has pending without waiting: an end of stream closes it.
     if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0)
         m_socket->waitForReadyRead(0);
@@ -173,6 +186,7 @@ void TDBXConnection::close()
     }
     m_buffer.clear();
     m_posted.clear();
+    m_owed = false;
 }
 
 void TDBXConnection::fail(const QString &message)
@@ -339,8 +353,43 @@ void TDBXConnection::post(const Request &request)
 
 Response TDBXConnection::exchange(const Request &request)
 {
+    beginExchange(request);
+    return finishExchange();
+}
+
+void TDBXConnection::beginExchange(const Request &request)
+{
+    if (m_owed)
+        throw EDBXError(QStringLiteral("Uma resposta do servidor ainda não foi lida"));
     send(request);
     ++m_roundTrips;
+    m_owed = true;
+}
+
+bool TDBXConnection::answerArrived(const QDeadlineTimer &deadline)
+{
+    while (m_owed && isOpen()) {
+        const qint64 have = m_buffer.size() + m_socket->bytesAvailable();
+        if (have >= kFrameHeaderSize) {
+            const QByteArray head = m_buffer + m_socket->peek(kFrameHeaderSize - m_buffer.size());
+            const FrameParse header = parseFrame(head);
+            if (header.status == FrameParse::BadRequest ||
+                have >= kFrameHeaderSize + header.payloadLength)
+                return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        m_socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    // Taken at once, or gone with the connection: either way, nothing more to wait for.
+    return true;
+}
+
+Response TDBXConnection::finishExchange()
+{
+    if (!m_owed)
+        throw EDBXError(QStringLiteral("Nenhuma resposta do servidor é esperada"));
+    m_owed = false;
     const QByteArray payload = readFrame(m_timeouts.readMs);
     Response answer;
     try {

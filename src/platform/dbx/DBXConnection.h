@@ -57,6 +57,10 @@ public:
     int ParameterCount() const { return int(m_params.size()); }
     TDBXParameter &Parameter(int position); // throws EDBXError when out of range
     void ExecuteUpdate();
+    // ExecuteUpdate in two halves, for a call whose answer is taken later: the values go
+    // now; FinishExecute reads the answer and raises what ExecuteUpdate would have.
+    void BeginExecute();
+    void FinishExecute();
 
 private:
     void setParameters(const QList<ParamInfo> &params);
@@ -100,7 +104,8 @@ public:
     bool isOpen() const;
     // Whether the server has gone since the last answer. The server speaks only when asked,
     // so a connection that has become readable between calls has been closed by the peer
-    // (or carries garbage): either way it is closed here and no longer open.
+    // (or carries garbage): either way it is closed here and no longer open. While an answer
+    // is owed, what the socket holds is that answer.
     bool peerHasClosed();
     // Counts the successful opens: a command prepared in an earlier session has a handle
     // that means nothing to the server of this one.
@@ -115,6 +120,15 @@ public:
     // One exchange whose error answer comes back as it is; a broken connection or an answer
     // that is no valid response still raises EDBXError.
     Response exchange(const Request &request);
+    // An exchange in two halves, for an answer that the server works out while the caller
+    // does something else: the request goes now, its answer is taken by finishExchange.
+    // Until then no other exchange may begin.
+    void beginExchange(const Request &request);
+    // Whether the whole answer has come (or the connection has failed: finishExchange then
+    // says why); false when `deadline` passes first.
+    bool answerArrived(const QDeadlineTimer &deadline);
+    Response finishExchange();
+    bool owesAnswer() const { return m_owed; }
     // Queues a request that has no answer (see expectsAnswer); it leaves with the next
     // request, in the same write, so that no relay holding small packets back makes that
     // one wait. Dropped when the connection closes first (the session's end frees what it
@@ -142,6 +156,7 @@ private:
     quint64 m_roundTrips = 0;
     quint64 m_messages = 0;
     quint64 m_session = 0;
+    bool m_owed = false; // a request begun whose answer is not yet taken
 };
 
 // The text of a call made on a connection that was lost before the call.
