@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -356,15 +357,19 @@ void writeList(DataPacket &packet, const InstallmentRows &list, ReadColumns &tex
     index.prepareForReading();
 
     const size_t rows = list.size();
-    if (rows < kRowsForTwoFillers || std::thread::hardware_concurrency() < 2) {
-        fill.rows(0, rows);
-        return;
-    }
     const size_t half = rows / 2;
-    auto secondHalf =
-        std::async(std::launch::async, [&fill, half, rows] { fill.rows(half, rows); });
-    fill.rows(0, half);
-    secondHalf.get();
+    std::future<void> secondHalf;
+    if (rows >= kRowsForTwoFillers && std::thread::hardware_concurrency() > 1) {
+        try {
+            secondHalf =
+                std::async(std::launch::async, [&fill, half, rows] { fill.rows(half, rows); });
+        } catch (const std::system_error &) {
+            // No thread to spare: one fills it all.
+        }
+    }
+    fill.rows(0, secondHalf.valid() ? half : rows);
+    if (secondHalf.valid())
+        secondHalf.get();
 }
 
 } // namespace

@@ -123,15 +123,13 @@ std::optional<DataPacket> TaxpayerLookahead::registrations(const QString &empres
 {
     if (!answer(Registrations, {empresa, cnpj}))
         return std::nullopt;
-    return ServerMethodCall(m_connection, m_calls[Registrations].command,
-                            kMethods[Registrations])
+    return ServerMethodCall(m_connection, m_calls[Registrations].command, kMethods[Registrations])
         .resultVariant(kResultAt[Registrations])
         .value<DataPacket>();
 }
 
-std::optional<DataPacket> TaxpayerLookahead::debtList(const QString &empresa,
-                                                      const QString &cadastro,
-                                                      const QString &modulo)
+std::optional<DataPacket>
+TaxpayerLookahead::debtList(const QString &empresa, const QString &cadastro, const QString &modulo)
 {
     if (!answer(DebtList, {empresa, cadastro, modulo}))
         return std::nullopt;

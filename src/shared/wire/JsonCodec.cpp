@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -258,19 +259,25 @@ void writePacket(Writer &w, const DataPacket &p)
     FrameStream &out = w.out;
     out.Put('[');
     const size_t rows = size_t(p.rowCount());
-    if (rows * columns.size() < kCellsForTwoWriters || std::thread::hardware_concurrency() < 2) {
-        writeRows(out, columns, rows, 0, rows);
-    } else {
-        // A large packet is written by two threads, the second half into a stream of its
-        // own that is then copied in after the first: the caller waits for its answer.
-        const size_t half = rows / 2;
-        auto secondHalf = std::async(std::launch::async, [&columns, rows, half] {
-            FrameStream tail(false);
-            tail.reserve((rows - half) * (columns.size() + 1) * 8);
-            writeRows(tail, columns, rows, half, rows);
-            return tail.take();
-        });
-        writeRows(out, columns, rows, 0, half);
+    // A large packet is written by two threads, the second half into a stream of its own
+    // that is then copied in after the first: the caller waits for its answer. Without a
+    // thread to spare, one writes it all.
+    const size_t half = rows / 2;
+    std::future<QByteArray> secondHalf;
+    if (rows * columns.size() >= kCellsForTwoWriters && std::thread::hardware_concurrency() > 1) {
+        try {
+            secondHalf = std::async(std::launch::async, [&columns, rows, half] {
+                FrameStream tail(false);
+                tail.reserve((rows - half) * (columns.size() + 1) * 8);
+                writeRows(tail, columns, rows, half, rows);
+                return tail.take();
+            });
+        } catch (const std::system_error &) {
+            // No thread to spare: this one writes it all.
+        }
+    }
+    writeRows(out, columns, rows, 0, secondHalf.valid() ? half : rows);
+    if (secondHalf.valid()) {
         const QByteArray tail = secondHalf.get();
         out.append(tail.constData(), size_t(tail.size()));
     }
