@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace tavo;
 using namespace tavo::test;
@@ -85,6 +86,32 @@ QStringList yearEntries(const TFConsDivTavo &w)
         years << w.LSTAno->item(i)->text();
     return years;
 }
+
+// A server of the test's own, with a data module connected to it standing in for the
+// shared one while it lives.
+struct OwnServer
+{
+    TavoServerProcess server;
+    QTemporaryDir exeDir;
+    std::optional<ExeFolderOverride> folder;
+    TDM *shared = DM;
+    std::unique_ptr<TDM> dm;
+
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        server.writeClientIni(exeDir.path());
+        folder.emplace(exeDir.path());
+        dm = std::make_unique<TDM>();
+        return dm->ServidorAtivo;
+    }
+    ~OwnServer()
+    {
+        dm.reset();
+        DM = shared;
+    }
+};
 
 } // namespace
 
@@ -530,24 +557,18 @@ private slots:
     // told that the connection was lost.
     void lostServerIsFoundAgain()
     {
-        TavoServerProcess server;
-        QVERIFY(server.start());
-        QTemporaryDir exeDir;
-        server.writeClientIni(exeDir.path());
-        ExeFolderOverride folder(exeDir.path());
-        TDM *shared = DM;
-        auto dm = std::make_unique<TDM>();
-        QVERIFY(dm->ServidorAtivo);
+        OwnServer own;
+        QVERIFY(own.start());
         TFConsDivTavo *w = newWindow(kOneRegistration);
         w->FormShow();
         QCOMPARE(w->cdsVis.recordCount(), 7);
-        TDBXConnection *const connection = dm->ConServer.DBXConnection();
+        TDBXConnection *const connection = own.dm->ConServer.DBXConnection();
         QVERIFY(connection);
         const quint64 firstSession = connection->session();
 
         // Gone, and the event loop has seen the socket close, as between two clicks.
-        server.kill();
-        QTRY_VERIFY(!dm->ConServer.Connected());
+        own.server.kill();
+        QTRY_VERIFY(!own.dm->ConServer.Connected());
         w->btnMarcaTodosClick();
         try {
             w->RecarregaDebitos();
@@ -559,11 +580,11 @@ private slots:
         QCOMPARE(column(w->cdsVis, "MARCA"), QStringLiteral("SSSSSSS")); // the list stays
 
         // Back on its port: the next action works, on the same connection object.
-        QVERIFY(server.restart());
+        QVERIFY(own.server.restart());
         w->RecarregaDebitos();
         QCOMPARE(w->cdsVis.recordCount(), 7);
         QCOMPARE(column(w->cdsVis, "MARCA"), QStringLiteral("NNNNNNN"));
-        QCOMPARE(dm->ConServer.DBXConnection(), connection);
+        QCOMPARE(own.dm->ConServer.DBXConnection(), connection);
         QVERIFY(connection->session() > firstSession);
 
         // Gone and back before the event loop ran: the socket is found closed before anything
@@ -571,69 +592,51 @@ private slots:
         // another server.
         TavoServerProcess other;
         QVERIFY(other.start());
-        other.writeClientIni(exeDir.path());
-        server.kill();
+        other.writeClientIni(own.exeDir.path());
+        own.server.kill();
         w->RecarregaDebitos();
         QCOMPARE(w->cdsVis.recordCount(), 7);
-        QCOMPARE(dm->ConServer.Params,
+        QCOMPARE(own.dm->ConServer.Params,
                  (QStringList{QStringLiteral("DriverName=DataSnap"),
                               QStringLiteral("HostName=127.0.0.1"),
                               QStringLiteral("port=%1").arg(other.port()),
                               QStringLiteral("DSAutentica=") + QLatin1String(kAccessCode)}));
         QCOMPARE(m_messages->count(), 0);
-        dm.reset();
-        DM = shared;
     }
 
     // The server gone once the calls made ahead were sent: the first of the window's calls
     // that meets it raises, as it would have, and nothing is left owed.
     void serverGoneAfterTheCallsAhead()
     {
-        TavoServerProcess server;
-        QVERIFY(server.start());
-        QTemporaryDir exeDir;
-        server.writeClientIni(exeDir.path());
-        ExeFolderOverride folder(exeDir.path());
-        TDM *shared = DM;
-        auto dm = std::make_unique<TDM>();
-        QVERIFY(dm->ServidorAtivo);
+        OwnServer own;
+        QVERIFY(own.start());
 
         TFConsDivTavo *w = newWindow(kOneRegistration);
         w->lookahead =
             std::make_unique<TaxpayerLookahead>(serverConnection(), "1", kOneRegistration, 0);
-        server.kill();
+        own.server.kill();
         QVERIFY_THROWS_EXCEPTION(tavo::Exception, w->FormShow());
         QVERIFY(!w->lookahead);
-        QVERIFY(!dm->ConServer.Connected()); // gone with its server, owing nothing
+        QVERIFY(!own.dm->ConServer.Connected()); // gone with its server, owing nothing
         QVERIFY(!m_window.isNull());
-        dm.reset();
-        DM = shared;
     }
 
     // A server that goes away during the load: the error leaves FormShow for the default
     // handler, and the grid takes clicks again.
     void serverErrorDuringTheLoad()
     {
-        TavoServerProcess server;
-        QVERIFY(server.start());
-        QTemporaryDir exeDir;
-        server.writeClientIni(exeDir.path());
-        ExeFolderOverride folder(exeDir.path());
-        TDM *shared = DM;
-        auto dm = std::make_unique<TDM>();
-        QVERIFY(dm->ServidorAtivo);
+        OwnServer own;
+        QVERIFY(own.start());
 
         TFConsDivTavo *w = newWindow(kSeveral);
         const auto dialog = onModalDialog([&](QDialog *d) {
-            server.kill();
+            own.server.kill();
             qobject_cast<TFSelecao *>(d)->BtnConfirma->click();
         });
         QVERIFY_THROWS_EXCEPTION(tavo::Exception, w->FormShow());
         QVERIFY(dialog->seen);
         QVERIFY(!Carregando);
         QVERIFY(!m_window.isNull()); // still there, for the clerk to close
-        dm.reset();
-        DM = shared;
     }
 };
 
