@@ -70,16 +70,21 @@ private slots:
     void deskGetsItsBoletoAndTheWireIsEncrypted_data()
     {
         QTest::addColumn<bool>("tls");
-        QTest::newRow("TLS") << true;
-        QTest::newRow("in clear, as a control") << false;
+        QTest::addColumn<bool>("ahead"); // the window's first calls made ahead, as at start-up
+        QTest::newRow("TLS") << true << false;
+        QTest::newRow("TLS, calls made ahead") << true << true;
+        QTest::newRow("in clear, as a control") << false << false;
     }
 
     void deskGetsItsBoletoAndTheWireIsEncrypted()
     {
         QFETCH(bool, tls);
+        QFETCH(bool, ahead);
         BoletoSession s;
         if (tls)
             s.useTls(m_local.certFile, m_local.keyFile, m_local.certFile);
+        if (ahead)
+            s.askAhead();
         QVERIFY(s.open(QStringLiteral("1"), kPadaria));
         s.mark({1});
         s.form().BtnImprimirClick();

@@ -56,8 +56,12 @@ bool BoletoSession::open(const QString &empresa, const QString &cnpj)
     m_dm = std::make_unique<TDM>();
     if (!m_dm->ServidorAtivo)
         return false;
+    std::unique_ptr<TaxpayerLookahead> ahead;
+    if (m_askAhead)
+        ahead = std::make_unique<TaxpayerLookahead>(serverConnection(), empresa, cnpj);
     m_form = std::make_unique<TFConsDivTavo>();
     m_form->setAttribute(Qt::WA_DeleteOnClose, false); // the session owns it
+    m_form->lookahead = std::move(ahead);
     m_form->vEmpresa = empresa;
     m_form->vCNPJ = cnpj;
     m_form->FormShow();

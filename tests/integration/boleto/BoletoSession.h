@@ -37,6 +37,8 @@ public:
 
     // Starts everything and loads the debts of `cnpj` in company `empresa`; false on failure.
     bool open(const QString &empresa, const QString &cnpj);
+    // Before open(): the window's first calls are made ahead, as start-up makes them.
+    void askAhead() { m_askAhead = true; }
 
     TFConsDivTavo &form() { return *m_form; }
     TavoServerProcess &server() { return m_server; }
@@ -69,6 +71,7 @@ private:
     RecordingShellOpener m_opener;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TFConsDivTavo> m_form;
+    bool m_askAhead = false;
     QString m_dbConnection;
 };
 
