@@ -6,7 +6,6 @@
 #include "shared/dataset/ClientDataSet.h"
 
 #include <QDeadlineTimer>
-#include <system_error>
 
 namespace tavo {
 
@@ -52,8 +51,6 @@ TaxpayerLookahead::TaxpayerLookahead(TDBXConnection *connection, const QString &
 
 TaxpayerLookahead::~TaxpayerLookahead()
 {
-    if (m_listDecoded.valid())
-        m_listDecoded.wait(); // its thread reads nothing of ours but the bytes it was given
     for (Call &call : m_calls) {
         if (call.sent && !call.answered && m_connection->owesAnswer()) {
             if (m_connection->answerArrived(QDeadlineTimer(0))) {
@@ -88,28 +85,6 @@ void TaxpayerLookahead::begin(Step step, const QStringList &values)
     }
 }
 
-void TaxpayerLookahead::decodeArrivedList()
-{
-    Call &call = m_calls[DebtList];
-    if (!call.sent || call.answered || m_listDecoded.valid() ||
-        !m_connection->answerArrived(QDeadlineTimer(0)))
-        return;
-    try {
-        QByteArray payload = m_connection->receiveAnswer();
-        const auto decode = [payload = std::move(payload)] {
-            return TDBXConnection::decodeAnswerPayload(payload);
-        };
-        try {
-            m_listDecoded = std::async(std::launch::async, decode);
-        } catch (const std::system_error &) {
-            m_listDecoded = std::async(std::launch::deferred, decode); // no thread to spare
-        }
-    } catch (...) {
-        call.answered = true;
-        call.error = std::current_exception();
-    }
-}
-
 bool TaxpayerLookahead::arrived(Step step, const QDeadlineTimer &deadline)
 {
     return m_calls[step].answered || m_connection->answerArrived(deadline);
@@ -123,11 +98,7 @@ TDBXCommand *TaxpayerLookahead::answer(Step step, const QStringList &values)
     if (!call.answered) {
         call.answered = true;
         try {
-            if (m_listDecoded.valid() && step == DebtList)
-                call.command->FinishExecute(
-                    m_connection->acceptAnswer([this] { return m_listDecoded.get(); }));
-            else
-                call.command->FinishExecute();
+            call.command->FinishExecute();
         } catch (...) {
             call.error = std::current_exception();
         }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "shared/dataset/DataPacket.h"
-#include "shared/wire/Messages.h"
 
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <exception>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -40,9 +38,6 @@ public:
     std::optional<DataPacket> registrations(const QString &empresa, const QString &cnpj);
     std::optional<DataPacket> debtList(const QString &empresa, const QString &cadastro,
                                        const QString &modulo);
-    // When the debt list's answer has all come, takes it off the connection and decodes it
-    // on another thread, while the window shows; debtList() then waits for that.
-    void decodeArrivedList();
 
 private:
     enum Step { Locate, Registrations, DebtList, Steps };
@@ -63,7 +58,6 @@ private:
 
     TDBXConnection *m_connection;
     Call m_calls[Steps];
-    std::future<Response> m_listDecoded; // the debt list's answer, decoded elsewhere
 };
 
 } // namespace tavo

@@ -63,9 +63,6 @@ void TFConsDivTavo::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    // A debt list asked for ahead that has come is decoded while the window goes on screen.
-    if (lookahead)
-        lookahead->decodeArrivedList();
     // Once the window is on screen, so that it stands behind any message of the lookup.
     QTimer::singleShot(0, this, &TFConsDivTavo::FormShow);
 }

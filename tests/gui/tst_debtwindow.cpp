@@ -264,8 +264,6 @@ private slots:
         QTest::newRow("asked ahead") << 250;
         // The lookup's answer not waited for at start-up: the window takes it when shown.
         QTest::newRow("asked ahead, answers taken when shown") << 0;
-        // The list's answer taken off the connection and decoded on another thread first.
-        QTest::newRow("asked ahead, list decoded aside") << 1000;
     }
     void oneRegistrationNeedsNoChoice()
     {
@@ -275,11 +273,6 @@ private slots:
         if (aheadWaitMs >= 0)
             w->lookahead = std::make_unique<TaxpayerLookahead>(serverConnection(), "1",
                                                                kOneRegistration, aheadWaitMs);
-        if (aheadWaitMs == 1000) {
-            QVERIFY(serverConnection()->answerArrived(QDeadlineTimer(5000)));
-            w->lookahead->decodeArrivedList();
-            QVERIFY(!serverConnection()->owesAnswer());
-        }
         const auto dialog = onModalDialog([](QDialog *d) { d->reject(); });
         w->FormShow();
         dialog->cancelled = true;

@@ -117,11 +117,7 @@ void TDBXCommand::BeginExecute()
 
 void TDBXCommand::FinishExecute()
 {
-    FinishExecute(m_connection->finishExchange());
-}
-
-void TDBXCommand::FinishExecute(const Response &answer)
-{
+    const Response answer = m_connection->finishExchange();
     if (m_prepareWithExecute) {
         // The answer brings the handle when the prepare went through, even when the method
         // then failed; without one the command is left as a refused Prepare leaves it.
@@ -391,32 +387,18 @@ bool TDBXConnection::answerArrived(const QDeadlineTimer &deadline)
 
 Response TDBXConnection::finishExchange()
 {
-    const QByteArray payload = receiveAnswer();
-    return acceptAnswer([&payload] { return decodeAnswerPayload(payload); });
-}
-
-QByteArray TDBXConnection::receiveAnswer()
-{
     if (!m_owed)
         throw EDBXError(QStringLiteral("Nenhuma resposta do servidor é esperada"));
     m_owed = false;
-    return readFrame(m_timeouts.readMs);
-}
-
-Response TDBXConnection::decodeAnswerPayload(const QByteArray &payload)
-{
-    // What decoding an answer may take beyond its text: a debt list of 100,000 rows needs a
-    // fraction of it; a hostile answer fails here instead of taking the workstation's memory.
-    static MemoryBudget answerMemory(512LL * 1024 * 1024);
-    MemoryAllowance allowance(&answerMemory, 0);
-    return decodeResponse(payload, &allowance);
-}
-
-Response TDBXConnection::acceptAnswer(const std::function<Response()> &decode)
-{
+    const QByteArray payload = readFrame(m_timeouts.readMs);
     Response answer;
     try {
-        answer = decode();
+        // What decoding an answer may take beyond its text: a debt list of 100,000 rows
+        // needs a fraction of it; a hostile answer fails here instead of taking the
+        // workstation's memory.
+        static MemoryBudget answerMemory(512LL * 1024 * 1024);
+        MemoryAllowance allowance(&answerMemory, 0);
+        answer = decodeResponse(payload, &allowance);
     } catch (const WireError &e) {
         fail(QStringLiteral("Resposta inválida do servidor: %1").arg(e.message()));
     } catch (const std::bad_alloc &) {

@@ -7,7 +7,6 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -62,9 +61,6 @@ public:
     // now; FinishExecute reads the answer and raises what ExecuteUpdate would have.
     void BeginExecute();
     void FinishExecute();
-    // With the answer taken and decoded by the caller (TDBXConnection::receiveAnswer and
-    // acceptAnswer).
-    void FinishExecute(const Response &answer);
 
 private:
     void setParameters(const QList<ParamInfo> &params);
@@ -132,13 +128,6 @@ public:
     // says why); false when `deadline` passes first.
     bool answerArrived(const QDeadlineTimer &deadline);
     Response finishExchange();
-    // finishExchange in two halves, so that a large answer may be decoded on another
-    // thread: the answer's bytes, taken off the connection (the exchange ends there), then
-    // the answer from `decode` (decodeAnswerPayload, on whichever thread it ran), a bad one
-    // failing the connection as finishExchange does.
-    QByteArray receiveAnswer();
-    static Response decodeAnswerPayload(const QByteArray &payload); // WireError, bad_alloc
-    Response acceptAnswer(const std::function<Response()> &decode);
     bool owesAnswer() const { return m_owed; }
     // Queues a request that has no answer (see expectsAnswer); it leaves with the next
     // request, in the same write, so that no relay holding small packets back makes that
