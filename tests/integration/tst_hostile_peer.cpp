@@ -8,6 +8,7 @@
 #include "TavoServerProcess.h"
 #include "boleto/AguardeP.h"
 #include "connection/UDM.h"
+#include "debtwindow/TaxpayerLookahead.h"
 #include "debtwindow/UConsDivTAVO.h"
 #include "platform/vcl/Application.h"
 #include "shared/common/Exceptions.h"
@@ -137,6 +138,39 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         QVERIFY(relay.triggered());
         // The connection is closed after a broken exchange: later calls fail at once.
+        QVERIFY(dm.ConServer.DBXConnection() == nullptr || !dm.ConServer.DBXConnection()->isOpen());
+    }
+
+    // The same for the debt list asked for ahead at start-up: its answer, waited for while
+    // the window was built, is taken when the window asks for the list.
+    void faultOnTheListAskedAheadIsAnErrorNotAHang_data() { faultRows(); }
+    void faultOnTheListAskedAheadIsAnErrorNotAHang()
+    {
+        QFETCH(Fault, fault);
+        test::HostileRelay relay(m_server.port(), fault,
+                                 QStringLiteral("TdtmFinanceiro._RecuperaPRCDivida"));
+        Workstation desk(relay.port());
+        TDM dm;
+        QVERIFY(dm.ServidorAtivo);
+        TDBXConnection *connection = dm.ConServer.DBXConnection();
+        connection->setTimeouts(ConnectTimeouts{2000, 1500});
+        TFConsDivTavo form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.vEmpresa = QStringLiteral("1");
+        form.vCNPJ = kEverydayCnpj;
+        form.lookahead = std::make_unique<TaxpayerLookahead>(connection, form.vEmpresa, form.vCNPJ);
+        QElapsedTimer t;
+        t.start();
+        QTest::qWait(200); // the window being built
+        try {
+            form.FormShow();
+            QFAIL("the list was taken from a broken connection");
+        } catch (const EDBXError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(relay.triggered());
+        QVERIFY(!form.lookahead);
         QVERIFY(dm.ConServer.DBXConnection() == nullptr || !dm.ConServer.DBXConnection()->isOpen());
     }
 
