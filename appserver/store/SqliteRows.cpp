@@ -20,7 +20,6 @@ SqliteRows::SqliteRows(sqlite3 *db, const char *sql) : m_db(db)
 {
     if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
         fail(sql);
-    m_last.resize(size_t(sqlite3_column_count(m_stmt)));
 }
 
 SqliteRows::~SqliteRows()
@@ -86,34 +85,6 @@ QByteArrayView SqliteRows::bytes(int column) const
 {
     const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     return utf8 ? QByteArrayView(utf8, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
-}
-
-QString SqliteRows::sharedText(int column)
-{
-    // Bounded, so that a column of distinct texts (names, notes) cannot grow it at will.
-    constexpr qsizetype kLongest = 64;
-    constexpr qsizetype kMostTexts = 512;
-    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    if (!utf8)
-        return QString();
-    const int size = sqlite3_column_bytes(m_stmt, column);
-    if (size > kLongest)
-        return QString::fromUtf8(utf8, size);
-    const QByteArrayView bytes(utf8, size);
-    LastText &last = m_last[size_t(column)];
-    if (!last.text.isNull() && last.bytes == bytes)
-        return last.text;
-    const auto found = m_shared.constFind(QByteArray::fromRawData(utf8, size));
-    if (found != m_shared.cend()) {
-        last = LastText{found.key(), *found};
-        return last.text;
-    }
-    const QString text = QString::fromUtf8(utf8, size);
-    if (m_shared.size() < kMostTexts) {
-        const auto added = m_shared.insert(QByteArray(utf8, size), text);
-        last = LastText{added.key(), text};
-    }
-    return text;
 }
 
 QVariant SqliteRows::value(int column) const

@@ -3,13 +3,10 @@
 // they come instead of through Qt's cache of QVariants (a copy and a UTF-16 conversion of
 // every value): for the large reads on the desks' path.
 
-#include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
-#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,11 +36,8 @@ public:
     qint64 integer(int column) const; // 0 for null
     double real(int column) const;    // 0 for null
     QString text(int column) const;   // null QString for null
-    // The same as text(), but a short text seen before in this statement comes back as
-    // the very QString it gave then: the codes and flags that repeat on every row of a
-    // large read cost no allocation each.
-    QString sharedText(int column);
-    // The column as UTF-8 text, valid until the next step; empty for null.
+    // The column as UTF-8 text, valid until the next step; no data at all for null, where
+    // an empty text has some.
     QByteArrayView bytes(int column) const;
     // As Qt's SQLite driver gives it: qlonglong, double or QString, or null.
     QVariant value(int column) const;
@@ -53,14 +47,6 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
-    QHash<QByteArray, QString> m_shared;
-    // Each column's last shared text: a column often repeats its previous row's value.
-    struct LastText
-    {
-        QByteArray bytes;
-        QString text;
-    };
-    std::vector<LastText> m_last;
 };
 
 } // namespace tavo::server
