@@ -1,5 +1,6 @@
 // The open installments of a registration, as the client's debt list.
 #include "shared/common/FormatSettings.h"
+#include "shared/common/SecondThread.h"
 #include "shared/wire/WireFormat.h"
 #include "store/DebtListLayout.h"
 #include "store/DebtRules.h"
@@ -13,9 +14,6 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
-#include <future>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace tavo::server {
@@ -359,14 +357,8 @@ void writeList(DataPacket &packet, const InstallmentRows &list, ReadColumns &tex
     const size_t rows = list.size();
     const size_t half = rows / 2;
     std::future<void> secondHalf;
-    if (rows >= kRowsForTwoFillers && std::thread::hardware_concurrency() > 1) {
-        try {
-            secondHalf =
-                std::async(std::launch::async, [&fill, half, rows] { fill.rows(half, rows); });
-        } catch (const std::system_error &) {
-            // No thread to spare: one fills it all.
-        }
-    }
+    if (rows >= kRowsForTwoFillers)
+        secondHalf = onSecondThread([&fill, half, rows] { fill.rows(half, rows); });
     fill.rows(0, secondHalf.valid() ? half : rows);
     if (secondHalf.valid())
         secondHalf.get();

@@ -3,6 +3,7 @@
 #include "Messages.h"
 
 #include "shared/common/FormatSettings.h"
+#include "shared/common/SecondThread.h"
 #include "shared/dataset/DataPacket.h"
 #include "shared/wire/WireFormat.h"
 
@@ -15,9 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace tavo {
@@ -264,18 +262,13 @@ void writePacket(Writer &w, const DataPacket &p)
     // thread to spare, one writes it all.
     const size_t half = rows / 2;
     std::future<QByteArray> secondHalf;
-    if (rows * columns.size() >= kCellsForTwoWriters && std::thread::hardware_concurrency() > 1) {
-        try {
-            secondHalf = std::async(std::launch::async, [&columns, rows, half] {
-                FrameStream tail(false);
-                tail.reserve((rows - half) * (columns.size() + 1) * 8);
-                writeRows(tail, columns, rows, half, rows);
-                return tail.take();
-            });
-        } catch (const std::system_error &) {
-            // No thread to spare: this one writes it all.
-        }
-    }
+    if (rows * columns.size() >= kCellsForTwoWriters)
+        secondHalf = onSecondThread([&columns, rows, half] {
+            FrameStream tail(false);
+            tail.reserve((rows - half) * (columns.size() + 1) * 8);
+            writeRows(tail, columns, rows, half, rows);
+            return tail.take();
+        });
     writeRows(out, columns, rows, 0, secondHalf.valid() ? half : rows);
     if (secondHalf.valid()) {
         const QByteArray tail = secondHalf.get();
