@@ -113,12 +113,29 @@ private slots:
         QVERIFY(FConsDivTavo == nullptr);
     }
 
-    void faultDuringTheLookupIsAnErrorNotAHang_data() { faultRows(); }
+    // Each fault on the lookup, and on the debt list asked for ahead at start-up (its answer,
+    // waited for while the window was built, taken when the window asks for the list).
+    void faultDuringTheLookupIsAnErrorNotAHang_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("listAhead");
+        const std::pair<const char *, Fault> faults[] = {{"cut", Fault::Cut},
+                                                         {"truncated", Fault::Truncate},
+                                                         {"corrupted", Fault::Corrupt},
+                                                         {"garbage", Fault::Garbage},
+                                                         {"stalled", Fault::Stall}};
+        for (const bool listAhead : {false, true})
+            for (const auto &[name, fault] : faults)
+                QTest::addRow("%s%s", name, listAhead ? ", on the list asked ahead" : "")
+                    << fault << listAhead;
+    }
     void faultDuringTheLookupIsAnErrorNotAHang()
     {
         QFETCH(Fault, fault);
+        QFETCH(bool, listAhead);
         test::HostileRelay relay(m_server.port(), fault,
-                                 QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ"));
+                                 listAhead ? QStringLiteral("TdtmFinanceiro._RecuperaPRCDivida")
+                                           : QStringLiteral("TdtmPrincipal._LocalizaCNT_CNPJ"));
         Workstation desk(relay.port());
         TDM dm;
         QVERIFY(dm.ServidorAtivo);
@@ -129,6 +146,11 @@ private slots:
         form.vCNPJ = kEverydayCnpj;
         QElapsedTimer t;
         t.start();
+        if (listAhead) {
+            form.lookahead = std::make_unique<TaxpayerLookahead>(dm.ConServer.DBXConnection(),
+                                                                 form.vEmpresa, form.vCNPJ);
+            QTest::qWait(200); // the window being built
+        }
         try {
             form.FormShow();
             QFAIL("the lookup went on through a broken connection");
@@ -137,40 +159,8 @@ private slots:
         }
         QVERIFY(t.elapsed() < 5000);
         QVERIFY(relay.triggered());
-        // The connection is closed after a broken exchange: later calls fail at once.
-        QVERIFY(dm.ConServer.DBXConnection() == nullptr || !dm.ConServer.DBXConnection()->isOpen());
-    }
-
-    // The same for the debt list asked for ahead at start-up: its answer, waited for while
-    // the window was built, is taken when the window asks for the list.
-    void faultOnTheListAskedAheadIsAnErrorNotAHang_data() { faultRows(); }
-    void faultOnTheListAskedAheadIsAnErrorNotAHang()
-    {
-        QFETCH(Fault, fault);
-        test::HostileRelay relay(m_server.port(), fault,
-                                 QStringLiteral("TdtmFinanceiro._RecuperaPRCDivida"));
-        Workstation desk(relay.port());
-        TDM dm;
-        QVERIFY(dm.ServidorAtivo);
-        TDBXConnection *connection = dm.ConServer.DBXConnection();
-        connection->setTimeouts(ConnectTimeouts{2000, 1500});
-        TFConsDivTavo form;
-        form.setAttribute(Qt::WA_DeleteOnClose, false);
-        form.vEmpresa = QStringLiteral("1");
-        form.vCNPJ = kEverydayCnpj;
-        form.lookahead = std::make_unique<TaxpayerLookahead>(connection, form.vEmpresa, form.vCNPJ);
-        QElapsedTimer t;
-        t.start();
-        QTest::qWait(200); // the window being built
-        try {
-            form.FormShow();
-            QFAIL("the list was taken from a broken connection");
-        } catch (const EDBXError &e) {
-            QVERIFY(!e.message().isEmpty());
-        }
-        QVERIFY(t.elapsed() < 5000);
-        QVERIFY(relay.triggered());
         QVERIFY(!form.lookahead);
+        // The connection is closed after a broken exchange: later calls fail at once.
         QVERIFY(dm.ConServer.DBXConnection() == nullptr || !dm.ConServer.DBXConnection()->isOpen());
     }
 
